@@ -1,0 +1,105 @@
+#include "engine/cells/screen.h"
+
+#include <cstring>
+
+namespace vorn {
+
+volatile bool Screen::draw_due = false;
+
+namespace {
+// Bytes that the console acts on instead of showing.
+constexpr bool IsControl(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+}  // namespace
+
+Screen::Screen(int rows) : rows_(rows), win_y2_(rows) {
+  for (Cell& c : cells_) c = Cell{' ', kStartAttr};
+}
+
+void Screen::SetWindow(int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || y1 < 1 || x2 > kColumns || y2 > rows_ || x1 > x2 || y1 > y2) return;
+  win_x1_ = x1;
+  win_y1_ = y1;
+  win_x2_ = x2;
+  win_y2_ = y2;
+  cur_x_ = x1;
+  cur_y_ = y1;
+}
+
+void Screen::MoveCursor(int col, int row) {
+  int x = win_x1_ + col - 1;
+  int y = win_y1_ + row - 1;
+  if (col < 1 || row < 1 || x > win_x2_ || y > win_y2_) return;
+  cur_x_ = x;
+  cur_y_ = y;
+}
+
+void Screen::ScrollWindowUp() {
+  bool whole_screen = win_x1_ == 1 && win_x2_ == kColumns && win_y1_ == 1 && win_y2_ == rows_;
+  if (whole_screen && observer_) observer_->RowScrolledOff(Row(1));
+  int width = win_x2_ - win_x1_ + 1;
+  for (int y = win_y1_; y < win_y2_; ++y) {
+    std::memmove(&At(win_x1_, y), &At(win_x1_, y + 1), width * sizeof(Cell));
+  }
+  Cell blank{' ', text_attr};
+  for (int x = win_x1_; x <= win_x2_; ++x) At(x, win_y2_) = blank;
+}
+
+void Screen::LineFeed() {
+  if (cur_y_ < win_y2_) {
+    ++cur_y_;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+void Screen::Control(uint8_t c) {
+  switch (c) {
+    case 7:
+      if (observer_) observer_->Bell();
+      break;
+    case 8:
+      if (cur_x_ > win_x1_) --cur_x_;
+      break;
+    case 10:
+      LineFeed();
+      break;
+    case 13:
+      cur_x_ = win_x1_;
+      break;
+  }
+}
+
+void Screen::Write(std::string_view text) {
+  for (char ch : text) {
+    auto c = static_cast<uint8_t>(ch);
+    if (IsControl(c)) {
+      Control(c);
+    } else {
+      PutGlyph(c);
+    }
+  }
+  AfterWrite();
+}
+
+void Screen::WriteChar(uint8_t c) {
+  if (IsControl(c)) {
+    Control(c);
+  } else {
+    PutGlyph(c);
+  }
+  AfterWrite();
+}
+
+void Screen::LineEnd() {
+  cur_x_ = win_x1_;
+  LineFeed();
+  AfterWrite();
+}
+
+void Screen::ClearToLineEnd() {
+  Cell blank{' ', text_attr};
+  for (int x = cur_x_; x <= win_x2_; ++x) At(x, cur_y_) = blank;
+  AfterWrite();
+}
+
+}  // namespace vorn

@@ -1,0 +1,32 @@
+// Code page 437, the PC character set of the DOS screen and of DOS file names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// The Unicode glyph that the DOS screen shows for a character byte, control bytes included
+// (1 is a smiling face, 27 an arrow), so that no byte ever reaches a terminal as a control.
+char32_t Cp437Glyph(uint8_t c);
+
+// The glyph as UTF-8 (1 to 3 bytes, not terminated); `out` needs room for 4 bytes.
+int Cp437GlyphUtf8(uint8_t c, char* out);
+
+// The CP437 byte for a typed Unicode character, or -1 when code page 437 does not have it.
+// Characters below 128 are themselves; the glyphs of the bytes 1-31 and 127 map back to them.
+int Cp437FromUnicode(char32_t u);
+
+// File names: host names are UTF-8 bytes, DOS names CP437 bytes. A host name whose characters
+// code page 437 all has becomes those bytes (ASCII as itself, the rest by the high half of the
+// code page); any other host name is carried as its raw bytes. HostNameFromDos turns a DOS name
+// back into the host name it most likely came from (the lookup falls back to the raw bytes).
+std::string DosNameFromHost(std::string_view host_name);
+std::string HostNameFromDos(std::string_view dos_name);
+
+// Decodes one UTF-8 character at the start of `text`: its length, or 0 when incomplete, or -1
+// when the bytes are not UTF-8.
+int DecodeUtf8(std::string_view text, char32_t* out);
+
+}  // namespace vorn

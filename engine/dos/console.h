@@ -1,0 +1,42 @@
+// The DOS console: window, cursor, text attribute and output on the current machine's screen,
+// and the keyboard. Positions count from 1 and are relative to the current window.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/cells/short_str.h"
+
+namespace vorn {
+
+void SetWindow(int x1, int y1, int x2, int y2);  // an invalid window is ignored
+void MoveCursor(int col, int row);                // a position outside the window is ignored
+int CursorColumn();
+int CursorRow();
+void ClearToLineEnd();
+void SetTextColour(int colour);  // foreground bits 0-3; clears blink; keeps the background
+void NormalColours();            // the attribute found at start
+void SetCursorShape(int start_line, int end_line);
+
+// TextAttr, the attribute of all console output, read and assigned like a variable.
+struct TextAttrVariable {
+  operator uint8_t() const;  // NOLINT
+  const TextAttrVariable& operator=(int attr) const;
+};
+inline constexpr TextAttrVariable TextAttr{};
+
+void WriteText(std::string_view text);
+void WriteChar(uint8_t c);
+void WriteInt(int64_t n, int width = 0);
+void WriteReal(double x, int width, int decimals);
+void WriteLineEnd();
+
+bool KeyWaiting();
+uint8_t ReadKeyCode();
+// Reads a line from the keyboard with echo and editing (printable characters, Backspace,
+// Enter), keeping at most max_length characters.
+void ReadLine(ShortStr& line, int max_length = ShortStr::kMaxLength);
+
+uint8_t UpCaseChar(uint8_t c);  // a-z only
+
+}  // namespace vorn

@@ -1,0 +1,44 @@
+// The interfaces behind which the DOS machine's screen backend, keyboard and clock differ
+// between the host (terminal or plain mode) and the in-process test machine.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/cells/screen.h"
+
+namespace vorn {
+
+// Shows the screen. Created before the program's first output, finished after its last.
+class Display : public ScreenObserver {
+ public:
+  // Brings what is shown up to date: before every wait for a key and at every delay.
+  virtual void Refresh() {}
+  // The program has ended: draw the final screen and give the host back what it lent.
+  virtual void Finish() {}
+  void RowScrolledOff(const Cell*) override {}
+  void Bell() override {}
+  void DrawDue() override { Screen::draw_due = false; }
+};
+
+// DOS key codes: a character code, or 0 and then a scan code for a key without one.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual bool KeyWaiting() = 0;
+  // Waits for a key; at the end of the input it gives 27 (Esc) at once.
+  virtual uint8_t ReadKeyCode() = 0;
+  // True once the input has ended (standard input closed, a test's script used up).
+  virtual bool EndOfInput() { return false; }
+};
+
+// The time of day in hundredths of a second since midnight, and the delay.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t Hundredths() = 0;
+  virtual void Delay(uint32_t ms) = 0;
+  // Milliseconds since the machine started, for the speaker's record.
+  virtual uint64_t ElapsedMs() = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,95 @@
+#include "engine/dos/faults.h"
+
+#include <charconv>
+
+namespace vorn {
+namespace {
+
+uint8_t Fold(char c) {
+  auto u = static_cast<uint8_t>(c);
+  return (u >= 'a' && u <= 'z') ? static_cast<uint8_t>(u - 32) : u;
+}
+
+bool ParseNumber(std::string_view text, uint32_t* out) {
+  if (text.empty()) return false;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view mask, std::string_view name) {
+  if (mask == "*.*" || mask == "*") return true;
+  // Iterative glob with one backtrack point: linear for masks with a single star, quadratic at
+  // worst, never recursive.
+  size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+      ++m;
+      ++n;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::string_view LastName(std::string_view path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+bool FaultRules::Parse(std::string_view text) {
+  rules_.clear();
+  while (!text.empty()) {
+    size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    if (item.empty()) continue;
+    std::vector<std::string_view> fields;
+    while (true) {
+      size_t colon = item.find(':');
+      fields.push_back(item.substr(0, colon));
+      if (colon == std::string_view::npos) break;
+      item = item.substr(colon + 1);
+    }
+    if (fields.size() < 3 || fields.size() > 5) return rules_.clear(), false;
+    Rule rule{};
+    if (fields[0] == "open") rule.op = FaultOp::kOpen;
+    else if (fields[0] == "read") rule.op = FaultOp::kRead;
+    else if (fields[0] == "create") rule.op = FaultOp::kCreate;
+    else if (fields[0] == "write") rule.op = FaultOp::kWrite;
+    else if (fields[0] == "find") rule.op = FaultOp::kFind;
+    else return rules_.clear(), false;
+    rule.mask = std::string(fields[1]);
+    uint32_t code = 0;
+    if (!ParseNumber(fields[2], &code) || code == 0 || code > 255) return rules_.clear(), false;
+    rule.code = static_cast<int>(code);
+    if (fields.size() > 3 && !ParseNumber(fields[3], &rule.after)) return rules_.clear(), false;
+    if (fields.size() > 4 && (!ParseNumber(fields[4], &rule.times) || rule.times == 0)) {
+      return rules_.clear(), false;
+    }
+    rules_.push_back(rule);
+  }
+  return true;
+}
+
+int FaultRules::Check(FaultOp op, std::string_view name) {
+  for (Rule& rule : rules_) {
+    if (rule.op != op || !WildcardMatch(rule.mask, name)) continue;
+    uint32_t index = rule.seen++;
+    if (index < rule.after) continue;
+    if (rule.times != 0 && index - rule.after >= rule.times) continue;
+    return rule.code;
+  }
+  return 0;
+}
+
+}  // namespace vorn

@@ -1,0 +1,77 @@
+// DOS files: text files read and written by line, binary files read by block, and the I/O
+// result code. A failed operation leaves its DOS code for IoResult; while a code is pending,
+// further file operations do nothing (as DOS programs compiled without I/O checks behaved).
+// IoCheck turns a pending code into a fatal error for the callers that do not handle it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/cells/short_str.h"
+
+namespace vorn {
+
+class TextFile {
+ public:
+  TextFile();
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Internal state, for the file layer only.
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+void AssignText(TextFile& file, std::string_view dos_name);
+void BindToConsole(TextFile& file);
+void OpenText(TextFile& file);    // for reading
+void CreateText(TextFile& file);  // for writing; creates or empties the file
+// Reads one line into `line`: it ends at CR, LF or CR LF; at most 255 characters are kept and
+// the rest of a longer line is skipped. Ctrl-Z or the physical end ends the file.
+void ReadLine(TextFile& file, ShortStr& line);
+bool AtEnd(TextFile& file);
+void CloseText(TextFile& file);
+
+void WriteText(TextFile& file, std::string_view text);
+void WriteChar(TextFile& file, uint8_t c);
+void WriteInt(TextFile& file, int64_t n, int width = 0);
+void WriteReal(TextFile& file, double x, int width, int decimals);
+void WriteLineEnd(TextFile& file);  // CR LF
+
+class BinaryFile {
+ public:
+  BinaryFile();
+  ~BinaryFile();
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+  int fd = -1;
+  std::string name;  // DOS name, for the fault rules
+};
+
+// OpenMode: 0 read only (the file can never be changed), 2 read/write (the default).
+struct OpenModeVariable {
+  operator uint8_t() const;  // NOLINT
+  const OpenModeVariable& operator=(int mode) const;
+};
+inline constexpr OpenModeVariable OpenMode{};
+
+void OpenBinary(BinaryFile& file, std::string_view dos_name);
+uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count);  // count: at most 65535
+int64_t FileSizeOf(BinaryFile& file);
+void CloseBinary(BinaryFile& file);
+
+// The pending I/O result (0 when none); reading it clears it.
+int IoResult();
+// A pending I/O result stops the program with it as a fatal error.
+void IoCheck();
+
+// Writes every text file's buffered output (before the program ends, also on a fatal error).
+void FlushAllTextFiles();
+
+// The same file, by any name: true when both name existing files that are one file.
+bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b);
+
+}  // namespace vorn

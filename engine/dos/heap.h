@@ -1,0 +1,52 @@
+// The DOS heap: a fixed budget of bytes with exact accounting. Blocks are at most 65535 bytes,
+// placed first-fit in one address space, so that fragmentation and the largest free block
+// behave as on a real-mode heap. A request that cannot be met stops the program (203), a
+// release of something that is not a live block of that size too (204).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class Heap {
+ public:
+  static constexpr uint32_t kMaxBlock = 65535;
+
+  explicit Heap(uint32_t budget_bytes);
+  ~Heap();
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+
+  uint32_t Budget() const { return budget_; }
+  uint32_t FreeMemory() const { return free_total_; }
+  uint32_t LargestFreeBlock() const;
+
+  // nullptr when the request cannot be met (or is 0 or over kMaxBlock).
+  void* TryGet(uint32_t size);
+  // false when `block` is not a live block of exactly `size` bytes.
+  bool Release(void* block, uint32_t size);
+
+ private:
+  struct Span {
+    uint32_t offset;
+    uint32_t size;
+  };
+  uint32_t budget_;
+  uint32_t free_total_;
+  uint8_t* base_;
+  bool Bit(const uint64_t* map, uint32_t i) const { return (map[i >> 6] >> (i & 63)) & 1; }
+  void Flip(uint64_t* map, uint32_t i) { map[i >> 6] ^= uint64_t{1} << (i & 63); }
+  // The first set bit of `map` in [from, to), or `to`.
+  uint32_t NextBit(const uint64_t* map, uint32_t from, uint32_t to) const;
+
+  std::vector<Span> free_;  // sorted by offset, never adjacent
+  // Live blocks, without a host allocation per block: a bit at each block's first byte and at
+  // its last byte. Reserved like the heap itself, so only the pages in use cost memory.
+  uint64_t* starts_;
+  uint64_t* ends_;
+  size_t map_bytes_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,80 @@
+// The DOS machine a program runs on: its screen, keyboard, clock, speaker, heap, drives, file
+// state and command line. Exactly one machine is current while a program runs; the DOS
+// services (console.h, files.h, search.h, system.h) act on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/cells/screen.h"
+#include "engine/dos/devices.h"
+#include "engine/dos/faults.h"
+#include "engine/dos/heap.h"
+
+namespace vorn {
+
+class TextFile;
+
+struct Tone {
+  uint16_t hz;
+  uint64_t start_ms;
+  uint64_t length_ms;
+};
+
+// The PC speaker: silent on the host; every tone it played is kept.
+struct Speaker {
+  uint16_t sounding_hz = 0;  // 0: off
+  uint64_t since_ms = 0;
+  std::vector<Tone> played;
+};
+
+// One directory's names, for the case-insensitive fallback of path resolution.
+struct DirNames {
+  std::vector<std::pair<std::string, std::string>> upper_dos_to_host;
+};
+
+struct Machine {
+  Machine(int rows, uint32_t heap_bytes) : screen(rows), heap(heap_bytes) {}
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Screen screen;
+  Display* display = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  Speaker speaker;
+  Heap heap;
+
+  std::vector<std::string> params;  // [0] is the program's name
+  std::array<std::string, 26> drives;  // host directory of each drive letter; empty: unmapped
+  FaultRules faults;
+  bool keep_cache = false;  // binary reads go through the host's page cache
+  std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
+
+  int io_result = 0;     // the pending I/O result; 0 when none
+  int search_result = 0; // the last directory search's result
+  uint8_t open_mode = 2;
+  std::vector<TextFile*> open_text_files;  // flushed before the program ends
+  uint32_t random_state = 0;
+};
+
+// The current machine. Only valid while a program runs (or a test set one up).
+Machine& M();
+bool HasMachine();
+// Makes `machine` current for the lifetime of the scope.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,42 @@
+// DOS directory search: FindFirst with a path and wildcard mask and an attribute mask, FindNext,
+// and SearchResult (0 found, 18 no more entries, else the DOS code of the failure).
+// Attribute masks: 39 files (hidden and system included), 54 and 55 files and directories.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/cells/short_str.h"
+
+namespace vorn {
+
+struct SearchCursor;
+
+struct SearchEntry {
+  SearchEntry();
+  ~SearchEntry();
+  SearchEntry(const SearchEntry&) = delete;
+  SearchEntry& operator=(const SearchEntry&) = delete;
+
+  uint8_t attr = 0;  // 1 read-only, 2 hidden, 16 directory, 32 archive
+  int64_t size = 0;
+  ShortStr name;
+  // The modification time packed as DOS packs it (date in the high word).
+  uint32_t PackedTime() const;
+
+  int64_t mtime_seconds = -1;               // for files; directories look it up on demand
+  std::unique_ptr<SearchCursor> cursor;  // the search under way
+};
+
+constexpr uint8_t kAttrReadOnly = 1;
+constexpr uint8_t kAttrHidden = 2;
+constexpr uint8_t kAttrSystem = 4;
+constexpr uint8_t kAttrDirectory = 16;
+constexpr uint8_t kAttrArchive = 32;
+
+void FindFirst(std::string_view dos_pattern, uint8_t attr_mask, SearchEntry& entry);
+void FindNext(SearchEntry& entry);
+int SearchResult();
+
+}  // namespace vorn

@@ -1,0 +1,406 @@
+// Text and binary files of the DOS machine on host files, with DOS error codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "engine/cells/number_text.h"
+#include "engine/dos/console.h"
+#include "engine/dos/files.h"
+#include "engine/dos/machine.h"
+#include "engine/dos/system.h"
+#include "engine/host/dos_path.h"
+
+namespace vorn {
+
+namespace {
+constexpr size_t kTextBuffer = 1 << 16;
+constexpr uint8_t kCtrlZ = 26;
+
+bool Pending() { return M().io_result != 0; }
+void Fail(int code) {
+  if (M().io_result == 0) M().io_result = code;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// Opens an existing file for reading (or read/write), never blocking on a FIFO, refusing
+// directories. Returns the fd or -1 with the DOS code left pending.
+int OpenExisting(std::string_view dos_name, int flags) {
+  Machine& m = M();
+  if (int code = m.faults.Check(FaultOp::kOpen, LastName(dos_name))) {
+    Fail(code);
+    return -1;
+  }
+  HostPath p = LexicalHostPath(m, dos_name);
+  if (p.error) {
+    Fail(p.error);
+    return -1;
+  }
+  if (p.is_drive_root()) {
+    Fail(5);
+    return -1;
+  }
+  int fd = open(p.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    std::string found;
+    if (int code = ResolveExisting(m, p, &found)) {
+      Fail(code);
+      return -1;
+    }
+    fd = open(found.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    Fail(errno == ENOENT ? 2 : DosCodeOfErrno(errno));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    Fail(5);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+struct TextFile::State {
+  enum class Mode { kClosed, kRead, kWrite };
+  std::string dos_name;
+  bool console = false;
+  Mode mode = Mode::kClosed;
+  int fd = -1;
+  std::vector<char> buffer;
+  size_t pos = 0, end = 0;  // reading: unread bytes are buffer[pos, end)
+  bool physical_end = false;
+
+  // Reading: makes a byte available unless the file has ended; false at the end.
+  bool Fill() {
+    if (pos < end) return true;
+    if (physical_end) return false;
+    while (true) {
+      ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n > 0) {
+        pos = 0;
+        end = static_cast<size_t>(n);
+        return true;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(DosCodeOfErrno(errno));
+      physical_end = true;
+      return false;
+    }
+  }
+  // Writing: sends the buffered bytes to the file.
+  void Flush() {
+    size_t done = 0;
+    while (done < end) {
+      ssize_t n = write(fd, buffer.data() + done, end - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        Fail(n < 0 ? DosCodeOfErrno(errno) : 101);
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    end = 0;
+  }
+};
+
+TextFile::TextFile() : state(std::make_unique<State>()) {}
+TextFile::~TextFile() {
+  if (!HasMachine()) {
+    if (state->fd >= 0) close(state->fd);
+    return;
+  }
+  if (state->mode == TextFile::State::Mode::kWrite) state->Flush();
+  if (state->fd >= 0) close(state->fd);
+  auto& open = M().open_text_files;
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+void AssignText(TextFile& file, std::string_view dos_name) {
+  file.state->dos_name = std::string(dos_name);
+  file.state->console = false;
+}
+
+void BindToConsole(TextFile& file) {
+  file.state->dos_name.clear();
+  file.state->console = true;
+}
+
+namespace {
+void Register(TextFile& file) {
+  auto& open = M().open_text_files;
+  if (std::find(open.begin(), open.end(), &file) == open.end()) open.push_back(&file);
+}
+void CloseHost(TextFile::State& s) {
+  if (s.mode == TextFile::State::Mode::kWrite) s.Flush();
+  if (s.fd >= 0) close(s.fd);
+  s.fd = -1;
+  s.mode = TextFile::State::Mode::kClosed;
+  s.buffer.clear();
+  s.buffer.shrink_to_fit();
+}
+}  // namespace
+
+void OpenText(TextFile& file) {
+  if (Pending()) return;
+  TextFile::State& s = *file.state;
+  if (s.console) {
+    s.mode = TextFile::State::Mode::kRead;
+    return;
+  }
+  CloseHost(s);
+  int fd = OpenExisting(s.dos_name, O_RDONLY);
+  if (fd < 0) return;
+  s.fd = fd;
+  s.mode = TextFile::State::Mode::kRead;
+  s.buffer.resize(kTextBuffer);
+  s.pos = s.end = 0;
+  s.physical_end = false;
+  Register(file);
+}
+
+void CreateText(TextFile& file) {
+  if (Pending()) return;
+  Machine& m = M();
+  TextFile::State& s = *file.state;
+  if (s.console) {
+    s.mode = TextFile::State::Mode::kWrite;
+    return;
+  }
+  CloseHost(s);
+  if (int code = m.faults.Check(FaultOp::kCreate, LastName(s.dos_name))) return Fail(code);
+  HostPath p = LexicalHostPath(m, s.dos_name);
+  std::string target;
+  if (int code = ResolveForCreate(m, p, &target)) return Fail(code);
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(DosCodeOfErrno(errno));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(5);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ForgetNames(m, ParentOf(target));
+  s.fd = fd;
+  s.mode = TextFile::State::Mode::kWrite;
+  s.buffer.resize(kTextBuffer);
+  s.end = 0;
+  Register(file);
+}
+
+void ReadLine(TextFile& file, ShortStr& line) {
+  line = ShortStr();
+  if (Pending()) return;
+  TextFile::State& s = *file.state;
+  if (s.console) {
+    ReadLine(line, ShortStr::kMaxLength);
+    return;
+  }
+  if (s.mode != TextFile::State::Mode::kRead) return Fail(104);  // file not open for input
+  if (int code = M().faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
+  char text[ShortStr::kMaxLength];
+  int length = 0;
+  while (s.Fill()) {
+    // Scan the buffered bytes for the line's end in one go.
+    const char* start = s.buffer.data() + s.pos;
+    size_t avail = s.end - s.pos;
+    size_t k = 0;
+    while (k < avail && start[k] != '\r' && start[k] != '\n' && start[k] != kCtrlZ) ++k;
+    size_t take = std::min<size_t>(k, ShortStr::kMaxLength - length);
+    std::memcpy(text + length, start, take);
+    length += static_cast<int>(take);
+    s.pos += k;
+    if (k == avail) continue;
+    char c = s.buffer[s.pos];
+    if (c == kCtrlZ) break;  // stays unread: the file has ended
+    ++s.pos;
+    if (c == '\r' && s.Fill() && s.buffer[s.pos] == '\n') ++s.pos;
+    break;
+  }
+  line = std::string_view(text, length);
+}
+
+bool AtEnd(TextFile& file) {
+  TextFile::State& s = *file.state;
+  if (s.console) return false;
+  if (s.mode != TextFile::State::Mode::kRead) return true;
+  if (Pending()) return true;
+  return !s.Fill() || s.buffer[s.pos] == kCtrlZ;
+}
+
+void CloseText(TextFile& file) {
+  if (Pending()) return;
+  TextFile::State& s = *file.state;
+  if (s.console) {
+    s.mode = TextFile::State::Mode::kClosed;
+    return;
+  }
+  CloseHost(s);
+  auto& open = M().open_text_files;
+  open.erase(std::remove(open.begin(), open.end(), &file), open.end());
+}
+
+namespace {
+// Appends to a file's write buffer; false when nothing is to be written.
+bool BeginWrite(TextFile& file) {
+  if (Pending()) return false;
+  TextFile::State& s = *file.state;
+  if (s.mode != TextFile::State::Mode::kWrite) {
+    Fail(105);  // file not open for output
+    return false;
+  }
+  if (int code = M().faults.Check(FaultOp::kWrite, LastName(s.dos_name))) {
+    Fail(code);
+    return false;
+  }
+  return true;
+}
+void Append(TextFile::State& s, const char* data, size_t n) {
+  while (n > 0) {
+    if (s.end == s.buffer.size()) {
+      s.Flush();
+      if (Pending()) return;
+    }
+    size_t take = std::min(n, s.buffer.size() - s.end);
+    std::memcpy(s.buffer.data() + s.end, data, take);
+    s.end += take;
+    data += take;
+    n -= take;
+  }
+}
+}  // namespace
+
+void WriteText(TextFile& file, std::string_view text) {
+  if (file.state->console) return Pending() ? void() : WriteText(text);
+  if (BeginWrite(file)) Append(*file.state, text.data(), text.size());
+}
+
+void WriteChar(TextFile& file, uint8_t c) {
+  char ch = static_cast<char>(c);
+  WriteText(file, std::string_view(&ch, 1));
+}
+
+void WriteInt(TextFile& file, int64_t n, int width) {
+  char text[kNumberTextMax];
+  WriteText(file, std::string_view(text, FormatInt(n, width, text)));
+}
+
+void WriteReal(TextFile& file, double x, int width, int decimals) {
+  char text[kNumberTextMax];
+  WriteText(file, std::string_view(text, FormatReal(x, width, decimals, text)));
+}
+
+void WriteLineEnd(TextFile& file) {
+  if (file.state->console) return Pending() ? void() : WriteLineEnd();
+  if (BeginWrite(file)) Append(*file.state, "\r\n", 2);
+}
+
+void FlushAllTextFiles() {
+  for (TextFile* f : M().open_text_files) {
+    if (f->state->mode == TextFile::State::Mode::kWrite) f->state->Flush();
+  }
+}
+
+BinaryFile::BinaryFile() = default;
+BinaryFile::~BinaryFile() {
+  if (fd >= 0) close(fd);
+}
+
+OpenModeVariable::operator uint8_t() const { return M().open_mode; }
+const OpenModeVariable& OpenModeVariable::operator=(int mode) const {
+  M().open_mode = static_cast<uint8_t>(mode);
+  return *this;
+}
+
+void OpenBinary(BinaryFile& file, std::string_view dos_name) {
+  if (Pending()) return;
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  file.name = std::string(dos_name);
+  int fd = OpenExisting(dos_name, M().open_mode == 0 ? O_RDONLY : O_RDWR);
+  if (fd < 0) return;
+  // Measure the device, not memory: drop what the host cached of this file.
+  if (!M().keep_cache) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  file.fd = fd;
+}
+
+uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
+  if (Pending()) return 0;
+  if (file.fd < 0) {
+    Fail(103);  // file not open
+    return 0;
+  }
+  if (int code = M().faults.Check(FaultOp::kRead, LastName(file.name))) {
+    Fail(code);
+    return 0;
+  }
+  if (count > 65535) count = 65535;
+  uint32_t done = 0;
+  auto* out = static_cast<char*>(block);
+  while (done < count) {
+    ssize_t n = read(file.fd, out + done, count - done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(DosCodeOfErrno(errno));
+    break;
+  }
+  return done;
+}
+
+int64_t FileSizeOf(BinaryFile& file) {
+  if (Pending()) return 0;
+  struct stat st;
+  if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+    Fail(file.fd < 0 ? 103 : DosCodeOfErrno(errno));
+    return 0;
+  }
+  return st.st_size;
+}
+
+void CloseBinary(BinaryFile& file) {
+  if (Pending()) return;
+  if (file.fd < 0) return Fail(103);
+  if (close(file.fd) != 0) Fail(DosCodeOfErrno(errno));
+  file.fd = -1;
+}
+
+int IoResult() {
+  int code = M().io_result;
+  M().io_result = 0;
+  return code;
+}
+
+void IoCheck() {
+  if (int code = IoResult()) FatalError(code);
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  Machine& m = M();
+  auto identity = [&m](std::string_view name, struct stat* st) {
+    HostPath p = LexicalHostPath(m, name);
+    if (p.error) return false;
+    if (stat(p.path.c_str(), st) == 0) return true;
+    std::string found;
+    return ResolveExisting(m, p, &found) == 0 && stat(found.c_str(), st) == 0;
+  };
+  struct stat sa, sb;
+  return identity(a, &sa) && identity(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace vorn

@@ -1,0 +1,216 @@
+#include "engine/host/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "engine/codec/cp437.h"
+
+namespace vorn {
+namespace {
+
+std::string Join(const std::string& root, const std::vector<std::string>& names) {
+  std::string path = root;
+  for (const std::string& n : names) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += n;
+  }
+  return path;
+}
+
+// True when `dir` is `root` or lies below it.
+bool Below(const std::string& dir, const std::string& root) {
+  if (root == "/") return true;
+  return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+                         dir[root.size()] == '/');
+}
+
+void SplitHost(std::string_view path, std::vector<std::string>* names) {
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    if (j > i) names->emplace_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+}
+
+const DirNames& NamesOf(Machine& m, const std::string& dir) {
+  auto it = m.name_cache.find(dir);
+  if (it != m.name_cache.end()) return it->second;
+  DirNames names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      names.upper_dos_to_host.emplace_back(UpperDos(DosNameFromHost(n)), std::string(n));
+    }
+    closedir(d);
+  }
+  return m.name_cache.emplace(dir, std::move(names)).first->second;
+}
+
+// The host name in `dir` for the DOS-derived name `host_name` (its DOS form compared without
+// case), or empty when there is none.
+std::string FindName(Machine& m, const std::string& dir, const std::string& host_name) {
+  std::string want = UpperDos(DosNameFromHost(host_name));
+  for (const auto& [upper, host] : NamesOf(m, dir).upper_dos_to_host) {
+    if (upper == want) return host;
+  }
+  return {};
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string UpperDos(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return u;
+}
+
+HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
+  HostPath p;
+  if (dos.size() >= 255) {
+    p.error = 3;
+    return p;
+  }
+  std::string_view rest = dos;
+  bool relative = false;
+  if (dos.size() >= 2 && dos[1] == ':') {
+    char letter = dos[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    if (letter < 'A' || letter > 'Z' || m.drives[letter - 'A'].empty()) {
+      p.error = 3;
+      return p;
+    }
+    p.root = m.drives[letter - 'A'];
+    rest = dos.substr(2);
+  } else if (!dos.empty() && (dos[0] == '\\' || dos[0] == '/')) {
+    p.root = m.drives['C' - 'A'];
+    if (p.root.empty()) p.root.assign(1, '/');
+  } else {
+    relative = true;
+    char cwd[PATH_MAX];
+    std::string here = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    const std::string& c_root = m.drives['C' - 'A'];
+    p.root = (!c_root.empty() && Below(here, c_root)) ? c_root : "/";
+    SplitHost(std::string_view(here).substr(p.root == "/" ? 0 : p.root.size()), &p.names);
+  }
+  (void)relative;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find_first_of("\\/", i);
+    if (j == std::string_view::npos) j = rest.size();
+    std::string_view name = rest.substr(i, j - i);
+    if (name == "..") {
+      if (!p.names.empty()) p.names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      p.names.push_back(HostNameFromDos(name));
+    }
+    i = j + 1;
+  }
+  p.path = Join(p.root, p.names);
+  return p;
+}
+
+int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
+  if (p.error) return p.error;
+  std::string dir = p.root;
+  if (!IsDirectory(dir)) return 3;
+  for (size_t k = 0; k < p.names.size(); ++k) {
+    bool last = k + 1 == p.names.size();
+    std::string exact = Join(dir, {p.names[k]});
+    if (Exists(exact)) {
+      dir = exact;
+    } else {
+      std::string other = FindName(m, dir, p.names[k]);
+      if (other.empty()) return last ? 2 : 3;
+      dir = Join(dir, {other});
+    }
+    if (!last && !IsDirectory(dir)) return 3;
+  }
+  *found = dir;
+  return 0;
+}
+
+int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
+  if (p.error) return p.error;
+  if (p.names.empty()) return 5;  // a drive's root cannot be created as a file
+  HostPath parent = p;
+  parent.names.pop_back();
+  parent.path = Join(parent.root, parent.names);
+  std::string dir;
+  if (IsDirectory(parent.path)) {
+    dir = parent.path;
+  } else {
+    int code = ResolveExisting(m, parent, &dir);
+    if (code) return 3;
+    if (!IsDirectory(dir)) return 3;
+  }
+  const std::string& name = p.names.back();
+  std::string exact = Join(dir, {name});
+  if (!Exists(exact)) {
+    std::string other = FindName(m, dir, name);
+    if (!other.empty()) exact = Join(dir, {other});
+  }
+  *target = exact;
+  return 0;
+}
+
+void ForgetNames(Machine& m, const std::string& host_dir) { m.name_cache.erase(host_dir); }
+
+int DosCodeOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 101;
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY:
+      return 150;
+    case ENOMEDIUM:
+    case ENODEV:
+    case ENXIO:
+    case ETIMEDOUT:
+      return 152;
+    case EBADMSG:
+      return 154;
+    case EIO:
+      return 161;
+    default:
+      return 31;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,43 @@
+// DOS paths on the host: drive letters mapped to host directories, rooted and relative paths,
+// `..` held at a drive's root, `\` and `/` both separators, and names matched without case:
+// the exact host path first, then a case-insensitive look-up of each component, cached per run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dos/machine.h"
+
+namespace vorn {
+
+struct HostPath {
+  int error = 0;      // DOS code; 0 when the path could be formed
+  std::string path;   // the host path, exactly as the name spells it
+  std::string root;   // the host directory of its drive (the walk never goes above it)
+  std::vector<std::string> names;  // host names below root
+  bool is_drive_root() const { return names.empty(); }
+};
+
+// Forms the host path of a DOS path without looking at the file system. Paths of 255
+// characters or more (possibly cut) and unmapped drives give error 3.
+HostPath LexicalHostPath(const Machine& m, std::string_view dos_path);
+
+// Finds the existing host object a DOS path names, matching each missing component without
+// case. On success fills `*found`; otherwise gives 2 (the directory exists, the name does not)
+// or 3 (a directory on the way is missing).
+int ResolveExisting(Machine& m, const HostPath& p, std::string* found);
+
+// For creating: the host path to create, reusing an existing name that differs only in case.
+int ResolveForCreate(Machine& m, const HostPath& p, std::string* target);
+
+// Forgets the cached names of a host directory (after a file was made in it).
+void ForgetNames(Machine& m, const std::string& host_dir);
+
+// Maps a host errno to the DOS code of the error table. ENOENT is mapped by the caller.
+int DosCodeOfErrno(int error);
+
+// Upper-cases a-z only, as DOS does.
+std::string UpperDos(std::string_view s);
+
+}  // namespace vorn

@@ -1,0 +1,176 @@
+// DOS directory search over host directories: wildcards and attribute masks, `.` and `..`
+// first except at a drive's root, only regular files and directories, links never followed
+// into directories.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "engine/codec/cp437.h"
+#include "engine/dos/machine.h"
+#include "engine/dos/search.h"
+#include "engine/host/dos_path.h"
+
+namespace vorn {
+
+struct SearchCursor {
+  DIR* dir = nullptr;
+  std::string mask;         // DOS wildcard
+  std::string dir_dos_name; // last name of the directory, for the fault rules
+  uint8_t attr_mask = 0;
+  int dots_left = 0;        // "." and ".." still to give
+  ~SearchCursor() {
+    if (dir) closedir(dir);
+  }
+};
+
+SearchEntry::SearchEntry() = default;
+SearchEntry::~SearchEntry() = default;
+
+namespace {
+
+uint32_t PackDosTime(int64_t seconds) {
+  time_t t = static_cast<time_t>(seconds);
+  struct tm tm;
+  if (!localtime_r(&t, &tm)) return 0;
+  int year = tm.tm_year + 1900;
+  if (year < 1980) return (1 << 5 | 1) << 16;  // 1980-01-01 00:00
+  if (year > 2107) year = 2107;
+  uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
+// A listing that reached its end lets go of its directory; one that failed keeps its place,
+// so that stepping it again can go on.
+void Finish(SearchEntry& entry, int result) {
+  M().search_result = result;
+  if (result == 18) entry.cursor.reset();
+}
+
+// Fills `entry` with the next matching entry of the search; the search result.
+// `counted`: the step is a find operation of its own for the fault rules (FindNext).
+int Step(SearchEntry& entry, bool counted) {
+  SearchCursor& c = *entry.cursor;
+  if (counted) {
+    if (int code = M().faults.Check(FaultOp::kFind, c.dir_dos_name)) return code;
+  }
+  bool want_dirs = (c.attr_mask & kAttrDirectory) != 0;
+  bool want_hidden = (c.attr_mask & kAttrHidden) != 0;
+  while (c.dots_left > 0) {
+    const char* dots = c.dots_left == 2 ? "." : "..";
+    --c.dots_left;
+    if (want_dirs && WildcardMatch(c.mask, dots)) {
+      entry.attr = kAttrDirectory;
+      entry.size = 0;
+      entry.name = dots;
+      entry.mtime_seconds = -1;
+      return 0;
+    }
+  }
+  int dfd = dirfd(c.dir);
+  while (true) {
+    errno = 0;
+    dirent* e = readdir(c.dir);
+    if (!e) return errno ? DosCodeOfErrno(errno) : 18;
+    std::string_view host_name = e->d_name;
+    if (host_name == "." || host_name == "..") continue;
+    bool hidden = host_name[0] == '.';
+    if (hidden && !want_hidden) continue;
+    unsigned char type = e->d_type;
+    if (type == DT_DIR && !want_dirs) continue;
+    if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
+    std::string dos_name = DosNameFromHost(host_name);
+    if (dos_name.size() > 255 || !WildcardMatch(c.mask, dos_name)) continue;
+    struct stat st;
+    bool is_dir = type == DT_DIR;
+    if (!is_dir) {
+      // A link counts as what it names, but a link to a directory is never entered or listed.
+      int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+      if (fstatat(dfd, e->d_name, &st, flags) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        if (type == DT_LNK || !want_dirs) continue;
+        struct stat lst;
+        if (fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
+          continue;
+        }
+        is_dir = true;
+      } else if (!S_ISREG(st.st_mode)) {
+        continue;
+      }
+    }
+    entry.name = dos_name;
+    if (is_dir) {
+      entry.attr = static_cast<uint8_t>(kAttrDirectory | (hidden ? kAttrHidden : 0));
+      entry.size = 0;
+      entry.mtime_seconds = -1;
+    } else {
+      entry.attr = static_cast<uint8_t>(kAttrArchive | (hidden ? kAttrHidden : 0) |
+                                        ((st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly));
+      entry.size = st.st_size;
+      entry.mtime_seconds = st.st_mtim.tv_sec;
+    }
+    return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t SearchEntry::PackedTime() const {
+  int64_t seconds = mtime_seconds;
+  if (seconds < 0 && cursor && cursor->dir) {
+    std::string host = HostNameFromDos(name.View());
+    struct stat st;
+    if (fstatat(dirfd(cursor->dir), host.c_str(), &st, 0) == 0 ||
+        fstatat(dirfd(cursor->dir), name.Str().c_str(), &st, 0) == 0) {
+      seconds = st.st_mtim.tv_sec;
+    }
+  }
+  return seconds < 0 ? 0 : PackDosTime(seconds);
+}
+
+void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) {
+  Machine& m = M();
+  entry.cursor.reset();
+  size_t cut = pattern.find_last_of("\\/:");
+  std::string_view dir_part = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+  std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+  HostPath p = LexicalHostPath(m, pattern.size() >= 255 ? pattern : dir_part);
+  if (p.error) return Finish(entry, p.error);
+  auto cursor = std::make_unique<SearchCursor>();
+  cursor->mask = mask.empty() ? std::string("*.*") : std::string(mask);
+  cursor->attr_mask = attr_mask;
+  cursor->dir_dos_name = p.names.empty() ? std::string() : DosNameFromHost(p.names.back());
+  if (int code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name)) return Finish(entry, code);
+  int fd = open(p.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    std::string found;
+    int code = ResolveExisting(m, p, &found);
+    if (code) return Finish(entry, 3);
+    fd = open(found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
+  cursor->dir = fdopendir(fd);
+  if (!cursor->dir) {
+    int code = DosCodeOfErrno(errno);
+    close(fd);
+    return Finish(entry, code);
+  }
+  cursor->dots_left = p.is_drive_root() ? 0 : 2;
+  entry.cursor = std::move(cursor);
+  int result = Step(entry, false);
+  if (result != 0) entry.cursor.reset();
+  Finish(entry, result);
+}
+
+void FindNext(SearchEntry& entry) {
+  if (!entry.cursor) return Finish(entry, 18);
+  Finish(entry, Step(entry, true));
+}
+
+int SearchResult() { return M().search_result; }
+
+}  // namespace vorn

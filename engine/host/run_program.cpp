@@ -1,0 +1,119 @@
+#include "engine/host/run_program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/host/clocks.h"
+#include "engine/host/plain_display.h"
+#include "engine/host/stream_keyboard.h"
+#include "engine/host/terminal.h"
+
+namespace vorn {
+namespace {
+
+[[noreturn]] void SettingError(const char* name, const char* what) {
+  std::fprintf(stderr, "%s: %s %s\n", "vorn", name, what);
+  std::exit(2);
+}
+
+const char* Setting(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+uint64_t NumberSetting(const char* name, uint64_t fallback, uint64_t max) {
+  const char* v = Setting(name);
+  if (!v) return fallback;
+  uint64_t n = 0;
+  std::string_view text(v);
+  auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || n > max) {
+    SettingError(name, "must be a whole number in range");
+  }
+  return n;
+}
+
+void WriteScreenDump(const Screen& screen, const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  size_t length = static_cast<size_t>(screen.Rows()) * Screen::kColumns * 2;
+  const uint8_t* bytes = screen.Bytes();
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = write(fd, bytes + done, length - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+}  // namespace
+
+int RunProgramOnHost(const Program& program, int argc, char** argv) {
+  int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
+  if (rows != 0 && rows != 25 && rows != 43 && rows != 50) {
+    SettingError("VORN_ROWS", "must be 25, 43 or 50");
+  }
+  auto heap = static_cast<uint32_t>(NumberSetting("VORN_HEAP", program.heap_bytes, 2147483647u));
+  bool terminal = isatty(STDOUT_FILENO) == 1;
+  if (terminal) {
+    rows = TerminalScreenRows(STDOUT_FILENO, rows);
+  } else if (rows == 0) {
+    rows = 25;
+  }
+
+  Machine machine(rows, heap);
+  for (int i = 0; i < argc; ++i) machine.params.emplace_back(argv[i]);
+  machine.params.resize(machine.params.empty() ? 1 : machine.params.size());
+  machine.drives['C' - 'A'] .assign(1, '/');
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string name = std::string("VORN_DRIVE_") + letter;
+    if (const char* dir = Setting(name.c_str())) {
+      std::string root(dir);
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      machine.drives[letter - 'A'] = root;
+    }
+  }
+  if (const char* faults = Setting("VORN_FAULTS")) {
+    if (!machine.faults.Parse(faults)) SettingError("VORN_FAULTS", "is not a list of OP:MASK:CODE[:AFTER[:TIMES]]");
+  }
+  if (const char* cache = Setting("VORN_CACHE")) machine.keep_cache = std::string_view(cache) == "keep";
+
+  std::unique_ptr<Clock> clock;
+  if (Setting("VORN_TICK")) {
+    clock = std::make_unique<SimulatedClock>(static_cast<uint32_t>(NumberSetting("VORN_TICK", 0, 8640000)));
+  } else {
+    clock = std::make_unique<RealClock>();
+  }
+  machine.clock = clock.get();
+
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Keyboard> keyboard;
+  if (terminal) {
+    TerminalParts parts = OpenTerminal(machine.screen, STDOUT_FILENO, STDIN_FILENO);
+    display = std::move(parts.display);
+    keyboard = std::move(parts.keyboard);
+  } else {
+    display = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO);
+  }
+  if (!keyboard) keyboard = std::make_unique<StreamKeyboard>(STDIN_FILENO);
+  machine.display = display.get();
+  machine.keyboard = keyboard.get();
+  machine.screen.SetObserver(display.get());
+
+  int code = RunOn(machine, program);
+
+  display->Finish();
+  machine.screen.SetObserver(nullptr);
+  if (const char* dump = Setting("VORN_SCREEN_DUMP")) WriteScreenDump(machine.screen, dump);
+  return code;
+}
+
+}  // namespace vorn

@@ -1,0 +1,29 @@
+// Keys from a byte stream (standard input that is not a terminal): each byte is one key code,
+// a 0 byte followed by a scan code byte an extended key. At the end of the stream no key is
+// waiting and a wait for a key gives Esc (27) at once, so no dialog waits on closed input.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "engine/dos/devices.h"
+
+namespace vorn {
+
+class StreamKeyboard : public Keyboard {
+ public:
+  explicit StreamKeyboard(int fd) : fd_(fd) {}
+  bool KeyWaiting() override;
+  uint8_t ReadKeyCode() override;
+  bool EndOfInput() override { return at_end_ && bytes_.empty(); }
+
+ private:
+  // Takes whatever can be read without waiting (or, when `wait`, at least one byte).
+  void Take(bool wait);
+  int fd_;
+  bool at_end_ = false;
+  uint64_t last_poll_ns_ = 0;
+  std::deque<uint8_t> bytes_;
+};
+
+}  // namespace vorn

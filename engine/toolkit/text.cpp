@@ -1,0 +1,44 @@
+#include "engine/toolkit/text.h"
+
+#include "engine/cells/number_text.h"
+#include "engine/dos/console.h"
+
+namespace vorn {
+
+void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask) {
+  int i = path.Length();
+  while (i > 0 && path[i - 1] != '\\' && path[i - 1] != ':') --i;
+  ShortStr whole = path;  // path may be dir or mask itself
+  dir = whole.Sub(0, i);
+  mask = whole.Sub(i);
+}
+
+bool IsDirEntry(const SearchEntry& entry) { return (entry.attr & 16) != 0; }
+
+ShortStr UpperStr(ShortStr& s) {
+  for (int i = 0; i < s.Length(); ++i) s.Set(i, UpCaseChar(s[i]));
+  return s;
+}
+
+ShortStr ShortenMiddle(const ShortStr& s, int max_len) {
+  if (s.Length() <= max_len) return s;
+  int head = max_len - 18 > 0 ? max_len - 18 : 0;
+  int tail_from = s.Length() - 15 > 0 ? s.Length() - 15 : 0;
+  return s.Sub(0, head) + "..." + s.Sub(tail_from);
+}
+
+ShortStr IntToStr(int64_t n) {
+  char text[kNumberTextMax];
+  return ShortStr(std::string_view(text, FormatInt(n, 0, text)));
+}
+
+bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive) {
+  if (a == b) return true;
+  if (case_sensitive || a.Length() != b.Length()) return false;
+  for (int i = 0; i < a.Length(); ++i) {
+    if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,22 @@
+// The toolkit's path and text routines.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/cells/short_str.h"
+#include "engine/dos/search.h"
+
+namespace vorn {
+
+// Dir: Path up to and including its last "\" or ":" (scanning from the end); Mask: the rest.
+void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask);
+bool IsDirEntry(const SearchEntry& entry);
+// Upper-cases a-z in S itself and returns a copy of the changed S.
+ShortStr UpperStr(ShortStr& s);
+// S itself when it has at most max_len characters; otherwise its first max_len - 18 characters,
+// "..." and its last 15.
+ShortStr ShortenMiddle(const ShortStr& s, int max_len);
+ShortStr IntToStr(int64_t n);
+bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive);
+
+}  // namespace vorn

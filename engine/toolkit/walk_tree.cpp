@@ -1,0 +1,82 @@
+#include "engine/toolkit/walk_tree.h"
+
+#include "engine/dos/console.h"
+#include "engine/dos/search.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/text.h"
+
+namespace vorn {
+namespace {
+
+constexpr uint8_t kWalkAttrs = 54;  // hidden, system, directory, archive
+
+void ShowProgress(const ShortStr& p, const WalkCounts& counts) {
+  MoveCursor(1, CursorRow());
+  WriteText(p);
+  ClearToLineEnd();
+  MoveCursor(56, CursorRow());
+  WriteText("Files/Dirs: ");
+  WriteInt(counts.files, 5);
+  WriteInt(counts.dirs, 4);
+}
+
+// One level of the walk. Each level keeps its own directory part, mask, entry path and search.
+uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recurse,
+                  const WalkRules& rules) {
+  ShortStr dir, mask;
+  SplitPath(path, dir, mask);
+  if (mask.Empty()) mask = "*.*";
+  if (recurse && !(mask == "*.*")) return rules.refused_code;
+  uint8_t stop = 0;
+  SearchEntry entry;
+  FindFirst(dir + mask, kWalkAttrs, entry);
+  while (SearchResult() == 0) {
+    ShortStr p = dir + entry.name;
+    if (mode == 2) ShowProgress(p, counts);
+    if (KeyWaiting()) {
+      if (ReadKeyCode() == 27) {
+        WriteLineEnd();
+        if (rules.esc_to_column_1) WriteChar(13);
+        WriteText("User Interrupt. Esc Pressed...");
+        if (rules.esc_pause_ms) DelayMs(rules.esc_pause_ms);
+        return 1;
+      }
+      DelayMs(99);
+    }
+    if (!IsDirEntry(entry)) {
+      ++counts.files;
+      if (entry.size <= static_cast<int64_t>(kByteTotalLimit) - counts.bytes) {
+        counts.bytes += static_cast<int32_t>(entry.size);
+      } else {
+        stop = rules.overflow_code;
+      }
+      if (rules.count_clusters) counts.clusters += (entry.size - 1) / 2048 + 1;
+    } else if (!(entry.name == ".") && !(entry.name == "..")) {
+      if (mode == 1) ShowProgress(p, counts);
+      ++counts.dirs;
+      if (stop == 0 && recurse) stop = WalkLevel(p + "\\", counts, mode, true, rules);
+      if (stop != 0) return stop;
+    }
+    FindNext(entry);
+  }
+  return stop;
+}
+
+}  // namespace
+
+uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode, bool recurse,
+                     const WalkRules& rules) {
+  return WalkLevel(path, counts, progress_mode, recurse, rules);
+}
+
+uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int32_t& bytes,
+                 int progress_mode, bool recurse) {
+  WalkCounts counts{files, dirs, bytes, 0};
+  uint8_t result = WalkLevel(path, counts, progress_mode, recurse, WalkRules{});
+  files = counts.files;
+  dirs = counts.dirs;
+  bytes = counts.bytes;
+  return result;
+}
+
+}  // namespace vorn

@@ -1,0 +1,37 @@
+// The recursive directory walker: counts the file and subdirectory entries a directory search
+// returns below a path with an optional mask, adds the file sizes into a byte total kept at or
+// below 2147483647, shows a progress line in the current window and stops on Esc.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/cells/short_str.h"
+
+namespace vorn {
+
+constexpr int32_t kByteTotalLimit = 2147483647;
+
+struct WalkCounts {
+  uint32_t files = 0;
+  uint32_t dirs = 0;
+  int32_t bytes = 0;
+  int64_t clusters = 0;  // 2048-byte clusters of the files met, when counted
+};
+
+// What differs between the walkers built on the one walk.
+struct WalkRules {
+  uint8_t refused_code = 1;   // a mask other than "*.*" together with recursion
+  uint8_t overflow_code = 1;  // the byte total would pass its limit
+  bool esc_to_column_1 = false;  // character 13 before the interrupt message
+  uint32_t esc_pause_ms = 0;     // pause after the interrupt message
+  bool count_clusters = false;
+};
+
+uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode, bool recurse,
+                     const WalkRules& rules);
+
+// The toolkit's walker: result 0 when the walk ran to its end, 1 when it stopped early.
+uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int32_t& bytes,
+                 int progress_mode, bool recurse);
+
+}  // namespace vorn

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the suite twice (optimised, and with the address and undefined-behaviour sanitizers)
+# and runs every test of both builds.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
