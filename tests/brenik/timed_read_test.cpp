@@ -1,4 +1,7 @@
 // The timed read's figures with the simulated clock, and the time span arithmetic.
+#include <filesystem>
+#include <fstream>
+
 #include "brenik/parts.h"
 #include "tests/brenik/brenik_fixture.h"
 
@@ -145,6 +148,26 @@ TEST_F(TimedRead, MegabyteFieldAbove10000Bytes) {
     ASSERT_EQ(Run({"D:\\"}), 0);
     EXPECT_EQ(Text(Credits(), 65, 3, 13), c.field);
   }
+}
+
+// Sizes and totals past 2 GiB: a sparse file of 3 GiB is read to its end and counted in full.
+TEST_F(TimedRead, ThreeGibibyteFile) {
+  { std::ofstream out(data_ + "/BIG", std::ios::binary); }
+  std::filesystem::resize_file(data_ + "/BIG", 3221225472);
+  Start(25, 200);
+  tm_->KeyAfterPolls(27, 49153);  // the poll after the last block with data
+  tm_->Keys("x");
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& during = keys_->shots[0];
+  EXPECT_EQ(Text(during, 65, 23, 16), "3221225472, 100%");
+  const Screen& s = Credits();
+  EXPECT_EQ(Text(s, 26, 5, 11), " 3221225472");
+  EXPECT_EQ(Text(s, 52, 5, 12), "1572864.000*");
+  EXPECT_EQ(Text(s, 68, 5, 6), "  O.K.");
+  EXPECT_EQ(Text(s, 27, 3, 10), "3221225472");
+  EXPECT_EQ(Text(s, 65, 3, 13), "   3072.00 MB");
+  EXPECT_EQ(FinalLines()[3],
+            "  Xfer Index = 5242.88; 786432.000 kB/s  (3145728.00 kB in 4.00 secs)");
 }
 
 TEST(NormalizeSpan, CountsModuloOneHour) {
