@@ -1,0 +1,75 @@
+// The read-speed tester's program object and its run state: one Brenik holds every variable of a
+// run, created fresh when the program starts, and the routines of each concern act on it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/cells/short_str.h"
+#include "engine/dos/files.h"
+#include "engine/dos/program.h"
+#include "engine/toolkit/frames.h"
+#include "engine/toolkit/toolkit.h"
+
+namespace vorn {
+
+extern const Program kBrenik;
+
+// Layout settings: a screen row, or one of the two markers resolved from the bottom row.
+constexpr uint8_t kRowMarkerLow = 128;  // StatsRow: B - 5; ProgressRow: B - 3
+constexpr uint8_t kRowMarkerHigh = 64;  // both: B - 9
+constexpr uint8_t kCompiledProgressRow = kRowMarkerLow;
+constexpr uint8_t kCompiledStatsRow = kRowMarkerHigh;
+
+constexpr uint32_t kReadBlockBytes = 65535;
+
+// A time of day as TimeOfDay gives it.
+struct DayTime {
+  uint16_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+struct Brenik {
+  // Command line and run control.
+  ShortStr WhatArg;
+  ShortStr TestDir;
+  ShortStr TestMask;
+  bool SubdirsOn = false;
+  bool ProtocolOn = false;
+  uint8_t ProgressRow = kCompiledProgressRow;
+  uint8_t StatsRow = kCompiledStatsRow;
+  uint8_t FrameHeight = 0;
+  ScreenSave StartScreen;
+  bool CancelRun = false;
+  uint32_t TestedCount = 0;
+  uint32_t ErrorCount = 0;
+  uint32_t AbortedCount = 0;
+
+  // Panels and layout.
+  FrameWin MainFrame;
+  FrameWin StatsPanel;
+  FrameWin InfoPanel;
+  FrameWin ProgressPanel;
+  FrameWin DialogBox;
+  bool ScanIncomplete = false;
+  uint32_t FoundFiles = 0;
+  uint32_t FoundDirs = 0;
+  int32_t FoundBytes = 0;
+  uint8_t TableRow = 0;
+  struct {
+    uint8_t col = 1, row = 1;
+  } TreeCursor;
+
+  // Timing and totals (bytes in 64 bits, so runs past 2 GiB measure right).
+  int64_t TotalRead = 0;
+  int64_t DoneSizes = 0;
+  DayTime StartTime;
+  double TotalTime = 0;
+  double MaxRate = 0;
+  ShortStr MaxRateFile;
+  uint8_t* ReadBuffer = nullptr;
+  uint32_t NumRead = 0;
+  bool SkipFile = false;
+
+  TextFile Protocol;
+};
+
+}  // namespace vorn

@@ -1,0 +1,142 @@
+// Where everything is shown: the main frame with heading, totals row and results table, the
+// statistics and info panels, the pre-scan in the progress panel, and the table's closing lines.
+#include "brenik/parts.h"
+#include "brenik/texts.h"
+#include "engine/dos/console.h"
+#include "engine/toolkit/walk_tree.h"
+
+namespace vorn {
+namespace {
+
+void WriteRight(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
+  WriteText(text);
+}
+
+void WriteHeading(const Brenik& b) {
+  SetWindow(3, 2, 78, 3);
+  SetTextColour(11);
+  WriteText("Test ");
+  SetTextColour(14);
+  WriteText(b.TestMask == "*.*" ? ShortStr("All") : b.TestMask);
+  SetTextColour(11);
+  WriteText(" File(s) in ");
+  SetTextColour(14);
+  WriteText(b.TestDir.Empty() ? ShortStr("Current") : b.TestDir);
+  SetTextColour(11);
+  WriteText(" Directory");
+  if (b.SubdirsOn) WriteText(" and Subdirectories");
+  RestoreWindow();
+}
+
+void WriteAboutPanel(Brenik& b) {
+  using namespace brenik_text;
+  EnterTreePanel(b);
+  TextAttr = 106;
+  WriteRight(kAuthor, 41);
+  WriteLineEnd();
+  SetTextColour(11);
+  WriteRight(kAddress, 49);
+  WriteLineEnd();
+  SetTextColour(15);
+  WriteRight(kCountry, 20);
+  WriteLineEnd();
+  SetTextColour(14);
+  WriteRight(kPhone, 29);
+  RestoreWindow();
+}
+
+}  // namespace
+
+void PaintScreen(Brenik& b) {
+  b.MainFrame.OpenFrame(1, 1, 80, b.FrameHeight, 15, 1, brenik_text::kTitle);
+  WriteHeading(b);
+  SetTextColour(13);
+  WriteAt(4, 3, "Totals:");
+  SetTextColour(15);
+  WriteAt(3, 4, "Tested Files              Size[B]      Time      Xfer[kB/s]       Result");
+  WriteLineEnd();
+  b.TableRow = static_cast<uint8_t>(CursorRow());
+
+  b.StatsPanel.OpenFrame(1, b.StatsRow, 25, 6, 15, 1, "Statistics");
+  WriteText("  Tested:");
+  WriteAt(5, b.StatsRow + 2, "OK Files:");
+  WriteAt(5, b.StatsRow + 3, "Error Files:");
+  WriteAt(5, b.StatsRow + 4, "Aborted:        0");
+
+  b.TreeCursor.col = 1;
+  b.TreeCursor.row = 1;
+  b.InfoPanel.OpenFrame(26, b.StatsRow, 55, 6, 15, 6, "About Author");
+  WriteAboutPanel(b);
+}
+
+void RunPreScan(Brenik& b) {
+  b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 2, "Scanning...");
+  SetWindow(3, b.ProgressRow + 1, 79, b.ProgressRow + 2);
+  b.FoundFiles = b.FoundDirs = 0;
+  b.FoundBytes = 0;
+  b.ScanIncomplete = WalkTree(b.TestDir + b.TestMask, b.FoundFiles, b.FoundDirs, b.FoundBytes, 1,
+                              b.SubdirsOn) != 0;
+  RestoreWindow();
+  b.ProgressPanel.CloseFrame();
+
+  if (b.SubdirsOn) {
+    b.InfoPanel.CloseFrame();
+    b.InfoPanel.OpenFrame(26, b.StatsRow, 55, 6, 15, 1, "Local Tree");
+  }
+  CursorOff();
+  if (b.ScanIncomplete) return;
+  MoveCursor(37, 1);
+  WriteText(" Found: ");
+  WriteInt(b.FoundFiles);
+  WriteText(" Files, ");
+  WriteInt(b.FoundDirs);
+  WriteText(" Dirs; ");
+  if (b.FoundBytes < 1000000) {
+    WriteInt(b.FoundBytes);
+    WriteText(" B ");
+  } else {
+    WriteReal(b.FoundBytes / 1048576.0, 0, 2);
+    WriteText(" MB ");
+  }
+  WriteLineEnd();
+}
+
+void EnterTreePanel(Brenik& b) {
+  SetWindow(28, b.StatsRow + 1, 78, b.StatsRow + 4);
+  TextAttr = 29;
+  MoveCursor(b.TreeCursor.col, b.TreeCursor.row);
+  WriteLineEnd();
+}
+
+void LeaveTreePanel(Brenik& b) {
+  b.TreeCursor.col = static_cast<uint8_t>(CursorColumn());
+  b.TreeCursor.row = static_cast<uint8_t>(CursorRow());
+  RestoreWindow();
+}
+
+void AdvanceTableRow(Brenik& b) {
+  SetWindow(4, 5, 79, b.FrameHeight - 1);
+  MoveCursor(1, b.TableRow - 4);
+  WriteLineEnd();
+  b.TableRow = static_cast<uint8_t>(CursorRow() + 4);
+  RestoreWindow();
+}
+
+void WriteTableClosingLines(Brenik& b) {
+  if (b.TestedCount == 0) {
+    TextAttr = 30;
+    WriteAt(4, b.TableRow, "no files");
+    ++b.TableRow;
+  }
+  TextAttr = 31;
+  MoveCursor(3, b.TableRow);
+  if (b.CancelRun) {
+    WriteText("Interrupted by User. Esc Pressed...");
+  } else {
+    WriteInt(b.TestedCount);
+    WriteText(" file(s) found to test. Done.");
+  }
+}
+
+}  // namespace vorn

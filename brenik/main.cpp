@@ -1,0 +1,7 @@
+// The read-speed tester on the host.
+#include "brenik/brenik.h"
+#include "engine/host/run_program.h"
+
+int main(int argc, char** argv) {
+  return vorn::RunProgramOnHost(vorn::kBrenik, argc, argv);
+}

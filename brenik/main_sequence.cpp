@@ -1,0 +1,154 @@
+// The program's spine: title, command line, help and about block, the two prompts, the screen
+// rows for the screen's height, and the fixed order of the run's steps.
+#include <memory>
+
+#include "brenik/parts.h"
+#include "brenik/texts.h"
+#include "engine/dos/console.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/text.h"
+
+namespace vorn {
+namespace {
+
+constexpr int kWhatMax = 80;
+
+void WriteLine(std::string_view text) {
+  WriteText(text);
+  WriteLineEnd();
+}
+
+void WriteUsage() {
+  WriteLine("Syntax: BRENIK.EXE <what> [/d] [/f] [/?]");
+  WriteLine("Tests file(s) by reading and determines Speed of a device.");
+  WriteLine(" what - [drive:][path][filename] - files to test (You can use wildcards)");
+  WriteLine("  /d  - Test also in Subdirectories");
+  WriteText("  /f  - Write file Protocol to file ");
+  WriteLine("Brenik.Txt");
+  WriteLine("  /?  - Help and information");
+}
+
+// Text right-aligned in a field of `width` blanks, as a string would be written with a width.
+void WriteRight(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
+  WriteText(text);
+}
+
+void WriteAbout() {
+  using namespace brenik_text;
+  WriteLineEnd();
+  struct Line {
+    const char* text;
+    int width;
+    int colour;
+  };
+  for (const Line& line : {Line{kAuthor, 50, 10}, Line{kAddress, 58, 11}, Line{kCountry, 29, 15},
+                           Line{kPhone, 38, 14}, Line{kEmail, 34, 5}}) {
+    SetTextColour(line.colour);
+    WriteRight(line.text, line.width);
+    WriteLineEnd();
+  }
+  NormalColours();
+  WriteLineEnd();
+  WriteText(kDistribution);
+  WriteRight(kThanks, 9);
+  WriteLineEnd();
+}
+
+void AskPrompts(Brenik& b) {
+  WriteText("What to test... [Enter = All] ");
+  ReadLine(b.WhatArg, kWhatMax);
+  WriteText("Test Subdirectories too? [Enter = Yes]");
+  WriteChar(13);
+  if (ReadKeyCode() == 13) b.SubdirsOn = true;
+  ClearToLineEnd();
+}
+
+bool IsSwitch(const ShortStr& s) {
+  return s.Length() >= 1 && (s[0] == '/' || s[0] == '-');
+}
+
+uint8_t ResolveRow(uint8_t setting, int bottom, int marker_low_offset) {
+  if (setting == kRowMarkerLow) return static_cast<uint8_t>(bottom - marker_low_offset);
+  if (setting == kRowMarkerHigh) return static_cast<uint8_t>(bottom - 9);
+  return setting;
+}
+
+void RunBrenik(Brenik& b) {
+  TextAttr = 10;
+  WriteText(brenik_text::kTitle);
+  WriteLine(brenik_text::kTitleNotice);
+  TextAttr = 7;
+
+  if (ParamCount() > 0) b.WhatArg = ParamStr(1).Sub(0, kWhatMax);
+  bool help = b.WhatArg == "/?" || b.WhatArg == "-?";
+  if (b.WhatArg.Empty() || help) {
+    WriteUsage();
+    if (help) {
+      WriteAbout();
+      ExitProgram(1);
+    }
+    AskPrompts(b);
+  }
+
+  b.CancelRun = false;
+  ScanSwitches(b);
+  if (IsSwitch(b.WhatArg) && b.WhatArg.Length() >= 2 && UpCaseChar(b.WhatArg[1]) == 'D') {
+    b.WhatArg = ShortStr();
+  }
+
+  int bottom = StartWin.Y2;
+  b.FrameHeight = static_cast<uint8_t>(bottom - 10);
+  b.StatsRow = ResolveRow(b.StatsRow, bottom, 5);
+  b.ProgressRow = ResolveRow(b.ProgressRow, bottom, 3);
+
+  b.StartScreen.Init();
+
+  SplitPath(b.WhatArg, b.TestDir, b.TestMask);
+  UpperStr(b.TestDir);
+  if (b.TestMask.Empty() || b.TestMask == "*") b.TestMask = "*.*";
+
+  if (b.ProtocolOn) OpenProtocol(b);
+
+  PaintScreen(b);
+  b.TestedCount = b.ErrorCount = b.AbortedCount = 0;
+
+  RunPreScan(b);
+
+  OpenMode = 0;
+  b.MaxRate = 0;
+  b.TotalRead = 0;
+  b.DoneSizes = 0;
+  TimeOfDay(b.StartTime.hours, b.StartTime.minutes, b.StartTime.seconds, b.StartTime.hundredths);
+
+  TestDirectory(b, ShortStr(), b.TestMask);
+
+  CursorOn();
+  WriteTableClosingLines(b);
+  CloseRun(b);
+}
+
+void BrenikMain() {
+  auto state = std::make_unique<Brenik>();
+  RunBrenik(*state);
+}
+
+void BrenikStartUp() {
+  ToolkitStartUp(BannerVariant::kV114Minus);
+}
+
+}  // namespace
+
+void ScanSwitches(Brenik& b) {
+  for (int i = 1; i <= ParamCount(); ++i) {
+    ShortStr p = ParamStr(i).Sub(0, kWhatMax);
+    if (!IsSwitch(p) || p.Length() < 2) continue;
+    uint8_t letter = UpCaseChar(p[1]);
+    if (letter == 'D') b.SubdirsOn = true;
+    if (letter == 'F') b.ProtocolOn = true;
+  }
+}
+
+const Program kBrenik = {"BRENIK", kRealModeHeapBytes, {&BrenikStartUp}, &BrenikMain};
+
+}  // namespace vorn

@@ -1,0 +1,47 @@
+// The routines of the read-speed tester, grouped by the file that holds them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "brenik/brenik.h"
+
+namespace vorn {
+
+// main_sequence.cpp
+void ScanSwitches(Brenik& b);
+
+// layout.cpp
+void PaintScreen(Brenik& b);
+void RunPreScan(Brenik& b);
+void EnterTreePanel(Brenik& b);
+void LeaveTreePanel(Brenik& b);
+void AdvanceTableRow(Brenik& b);
+void WriteTableClosingLines(Brenik& b);
+
+// protocol.cpp: every writer does nothing unless ProtocolOn; a failed write after the header
+// stops the program with its I/O code.
+void OpenProtocol(Brenik& b);
+void CloseProtocol(Brenik& b);
+void ProtocolSubdirLine(Brenik& b, const ShortStr& relative_path);
+void ProtocolFileStart(Brenik& b, const ShortStr& name);
+void ProtocolFileEnding(Brenik& b, std::string_view ending);
+void ProtocolErrorEnding(Brenik& b, int code, std::string_view message);
+
+// walk.cpp
+void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mask);
+
+// timed_read.cpp
+void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask);
+void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths);
+double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths);
+
+// run_control.cpp
+std::string_view IoErrorMessage(int code);
+bool ReportIoError(Brenik& b);
+void CheckKeys(Brenik& b);
+
+// summary.cpp
+void CloseRun(Brenik& b);
+
+}  // namespace vorn

@@ -1,0 +1,281 @@
+// The timed read of a directory's files: each file is opened read only, read to its first empty
+// block in 65535-byte blocks, and timed with the time of day; its size, time, rate and result go
+// into the table, the run's totals, statistics and bars are brought up to date.
+//
+// The read loop measures the device, so what it does per block must cost far less than the
+// block's arrival: the counter is formatted once into one write, and the file bar only paints
+// the cells that turn from rest to fill.
+#include <algorithm>
+
+#include "brenik/parts.h"
+#include "engine/cells/number_text.h"
+#include "engine/dos/console.h"
+#include "engine/dos/search.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/frames.h"
+
+namespace vorn {
+namespace {
+
+constexpr uint8_t kFileAttrs = 39;  // read-only, hidden, system, archive
+constexpr int kBarWidth = 76;
+constexpr uint8_t kDarkShade = 178, kFullBlock = 219, kLightShade = 176;
+
+void WriteRight(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
+  WriteText(text);
+}
+
+// A bar's fill cells for a percentage, as DrawBar counts them; a percentage above 100 (a file
+// that grew while it was read) fills the bar and no more.
+int BarPercent(double fraction) {
+  double p = fraction * 100;
+  return p >= 100 ? 100 : static_cast<int>(p);
+}
+
+// The per-file progress: bytes read, percentage and the file bar, on the progress panel. The
+// first update paints the whole bar (the empty bar before it is in other colours); later ones
+// paint only the cells that became full and leave the cursor where a full repaint leaves it.
+class FileProgress {
+ public:
+  FileProgress(int row, int64_t size) : row_(row), size_(size) {}
+
+  void Show(int64_t bytes_read) {
+    int percent = static_cast<int>(static_cast<double>(bytes_read) / size_ * 100);
+    char text[2 * kNumberTextMax];
+    int n = FormatInt(bytes_read, 8, text);
+    text[n++] = ',';
+    text[n++] = ' ';
+    n += FormatInt(percent, 2, text + n);
+    text[n++] = '%';
+    MoveCursor(65, row_);
+    WriteText(std::string_view(text, n));
+
+    int bar_percent = std::min(percent, 100);
+    int fill = static_cast<uint16_t>(kBarWidth * bar_percent) / 100;
+    if (fill_drawn_ < 0) {
+      DrawBar(3, row_ + 1, kBarWidth, bar_percent, kFullBlock, kLightShade);
+    } else if (fill > fill_drawn_) {
+      char cells[kBarWidth];
+      std::fill_n(cells, fill - fill_drawn_, static_cast<char>(kFullBlock));
+      MoveCursor(3 + fill_drawn_, row_ + 1);
+      WriteText(std::string_view(cells, fill - fill_drawn_));
+      MoveCursor(3 + kBarWidth, row_ + 1);
+    } else {
+      MoveCursor(3 + kBarWidth, row_ + 1);
+    }
+    fill_drawn_ = fill;
+  }
+
+ private:
+  int row_;
+  int64_t size_;
+  int fill_drawn_ = -1;
+};
+
+struct Span {
+  int8_t minutes, seconds, hundredths;
+};
+
+Span SpanBetween(const DayTime& from, const DayTime& to) {
+  Span s{static_cast<int8_t>(to.minutes - from.minutes),
+         static_cast<int8_t>(to.seconds - from.seconds),
+         static_cast<int8_t>(to.hundredths - from.hundredths)};
+  NormalizeSpan(s.minutes, s.seconds, s.hundredths);
+  return s;
+}
+
+DayTime Now() {
+  DayTime t;
+  TimeOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
+  return t;
+}
+
+void WriteSpan(const Span& s, int minute_width) {
+  WriteInt(s.minutes, minute_width);
+  WriteChar(':');
+  WriteInt(s.seconds, 2);
+  WriteChar('.');
+  WriteInt(s.hundredths, 2);
+}
+
+void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const ShortStr& path) {
+  double t = SpanSeconds(span.minutes, span.seconds, span.hundredths);
+  if (t > 0.1) {
+    SetTextColour(9);
+    MoveCursor(39, b.TableRow);
+    WriteSpan(span, 2);
+  }
+  MoveCursor(52, b.TableRow);
+  SetTextColour(10);
+  if (!(t > 1.0)) {
+    WriteRight("-", 6);
+    return;
+  }
+  double rate = static_cast<double>(bytes) / t / 1024;
+  WriteReal(rate, 9, 3);
+  if (rate > b.MaxRate) {
+    SetTextColour(14);
+    WriteChar('*');
+    b.MaxRate = rate;
+    b.MaxRateFile = path;
+    MoveCursor(10, b.StatsRow + 5);
+    WriteReal(b.MaxRate, 7, 2);
+  }
+}
+
+void WriteTotalsRow(Brenik& b, const DayTime& end) {
+  SetTextColour(13);
+  Span total = SpanBetween(b.StartTime, end);
+  MoveCursor(38, 3);
+  WriteSpan(total, 3);
+  b.TotalTime = SpanSeconds(total.minutes, total.seconds, total.hundredths);
+  MoveCursor(52, 3);
+  if (b.TotalTime > 1.0) {
+    double rate = static_cast<double>(b.TotalRead) / b.TotalTime / 1024;
+    WriteReal(rate, 8, 2);
+    MoveCursor(15, 3);
+    WriteReal(rate / 150, 7, 2);
+    WriteChar('x');
+  } else {
+    WriteText("   N/A");
+  }
+  MoveCursor(27, 3);
+  WriteInt(b.TotalRead, 9);
+  if (b.TotalRead > 10000) {
+    MoveCursor(65, 3);
+    WriteReal(static_cast<double>(b.TotalRead) / 1048576, 10, 2);
+    WriteText(" MB");
+  }
+}
+
+// Opening to closing of one opened file (the steps after a successful open).
+void ReadOpenedFile(Brenik& b, BinaryFile& file, const ShortStr& path) {
+  int64_t size = FileSizeOf(file);
+  IoCheck();
+  TextAttr = 47;
+  WriteAt(58, b.ProgressRow + 3, " Size: ");
+  WriteInt(size, 6);
+  WriteText(" B ");
+  TextAttr = 31;
+
+  int64_t bytes = 0;
+  bool read_error = false;
+  b.SkipFile = false;
+  b.ReadBuffer = static_cast<uint8_t*>(GetBlock(kReadBlockBytes));
+  if (size != 0) DrawBar(3, b.ProgressRow + 2, kBarWidth, 0, kDarkShade, kLightShade);
+  FileProgress progress(b.ProgressRow + 1, size);
+
+  DayTime t1 = Now();
+  while (true) {
+    b.NumRead = ReadBlock(file, b.ReadBuffer, kReadBlockBytes);
+    if (ReportIoError(b)) {
+      read_error = true;
+    } else {
+      bytes += b.NumRead;
+      b.TotalRead += b.NumRead;
+      if (size != 0) {
+        TextAttr = 32;
+        progress.Show(bytes);
+        TextAttr = 31;
+      }
+      if (KeyWaiting()) CheckKeys(b);
+    }
+    if (b.NumRead == 0 || b.CancelRun || b.SkipFile || read_error) break;
+  }
+  DayTime t2 = Now();
+
+  if (!read_error && !b.CancelRun) WriteFileTimeAndRate(b, SpanBetween(t1, t2), bytes, path);
+  WriteTotalsRow(b, t2);
+
+  SetTextColour(11);
+  MoveCursor(68, b.TableRow);
+  FreeBlock(b.ReadBuffer, kReadBlockBytes);
+  b.ReadBuffer = nullptr;
+  if (!read_error) {
+    std::string_view word;
+    if (b.SkipFile) {
+      word = " Abort!";
+      ++b.AbortedCount;
+    } else if (b.CancelRun) {
+      word = "  Esc!";
+      ++b.AbortedCount;
+    } else {
+      SetTextColour(10);
+      word = "  O.K.";
+    }
+    WriteText(word);
+    ProtocolFileEnding(b, word);
+  }
+  CloseBinary(file);
+  IoCheck();
+}
+
+void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& entry) {
+  b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 2, "In Progress...");
+  ++b.TestedCount;
+  ShortStr path = b.TestDir + relative_path + entry.name;
+  WriteText(path);
+  WriteLineEnd();
+  ProtocolFileStart(b, entry.name);
+  TextAttr = 30;
+  WriteAt(4, b.TableRow, entry.name);
+  MoveCursor(26, b.TableRow);
+  WriteChar(' ');
+  WriteInt(entry.size, 9);
+
+  BinaryFile file;
+  OpenBinary(file, path);
+  if (!ReportIoError(b)) ReadOpenedFile(b, file, path);
+
+  b.DoneSizes += entry.size;
+  if (!b.ScanIncomplete && b.FoundBytes != 0) {
+    TextAttr = 75;
+    DrawBar(3, b.StatsRow - 1, kBarWidth,
+            BarPercent(static_cast<double>(b.DoneSizes) / b.FoundBytes), kDarkShade, kLightShade);
+    TextAttr = 31;
+  }
+  b.ProgressPanel.CloseFrame();
+  AdvanceTableRow(b);
+
+  MoveCursor(17, b.StatsRow + 1);
+  WriteInt(b.TestedCount, 5);
+  MoveCursor(18, b.StatsRow + 2);
+  WriteInt(b.TestedCount - b.ErrorCount - b.AbortedCount, 4);
+  MoveCursor(18, b.StatsRow + 3);
+  WriteInt(b.ErrorCount, 4);
+  if (b.SkipFile || b.CancelRun) {
+    MoveCursor(18, b.StatsRow + 4);
+    WriteInt(b.AbortedCount, 4);
+  }
+}
+
+}  // namespace
+
+void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths) {
+  if (hundredths < 0) {
+    hundredths = static_cast<int8_t>(hundredths + 100);
+    --seconds;
+  }
+  if (seconds < 0) {
+    seconds = static_cast<int8_t>(seconds + 60);
+    --minutes;
+  }
+  if (minutes < 0) minutes = static_cast<int8_t>(minutes + 60);
+}
+
+double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths) {
+  return static_cast<double>(minutes * 60 + seconds) + hundredths / 100.0;
+}
+
+void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
+  SearchEntry entry;
+  FindFirst(b.TestDir + relative_path + mask, kFileAttrs, entry);
+  while (SearchResult() == 0 && !b.CancelRun) {
+    TestOneFile(b, relative_path, entry);
+    FindNext(entry);
+    if (KeyWaiting()) CheckKeys(b);
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,76 @@
+// The directory walk of the test run: depth-first and post-order, so that every subdirectory's
+// tree is tested before the directory's own files; a directory that cannot be listed is offered
+// for retry, and each tested directory is shown in the "Local Tree" panel and logged.
+#include "brenik/parts.h"
+#include "engine/dos/console.h"
+#include "engine/dos/search.h"
+#include "engine/toolkit/frames.h"
+#include "engine/toolkit/text.h"
+
+namespace vorn {
+namespace {
+
+constexpr uint8_t kListAttrs = 55;  // read-only, hidden, system, directory, archive
+constexpr int kMaxMaskLength = 12;
+// How often a failing step of a listing is tried again before the listing counts as ended.
+constexpr int kStepRetries = 3;
+
+bool ListingGoesOn(int code) {
+  return code == 0 || code == 18;
+}
+
+// Starts the subdirectory listing, offering the read error dialog while it fails; Esc there
+// gives the directory's subdirectories up.
+int StartListing(Brenik& b, const ShortStr& pattern, SearchEntry& entry) {
+  while (true) {
+    FindFirst(pattern, kListAttrs, entry);
+    int code = SearchResult();
+    if (ListingGoesOn(code)) return code;
+    b.DialogBox.OpenFrame(13, 9, 55, 3, 15, 4, "Read Error " + IntToStr(code));
+    TextAttr = 78;
+    WriteText("  Press [Esc] to Abort. Any other key to Retry...");
+    Beep(500, 750);
+    bool retry = ReadKeyCode() != 27;
+    b.DialogBox.CloseFrame();
+    TextAttr = 31;
+    if (!retry) return code;
+  }
+}
+
+int StepListing(SearchEntry& entry) {
+  for (int attempt = 0;; ++attempt) {
+    FindNext(entry);
+    int code = SearchResult();
+    if (ListingGoesOn(code)) return code;
+    if (attempt == kStepRetries) return 18;
+  }
+}
+
+bool IsDotEntry(const ShortStr& name) {
+  return name == "." || name == "..";
+}
+
+}  // namespace
+
+void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
+  ShortStr own_mask = mask.Sub(0, kMaxMaskLength);
+  if (b.SubdirsOn) {
+    SearchEntry entry;
+    int code = StartListing(b, b.TestDir + relative_path + "*.*", entry);
+    while (code == 0 && !b.CancelRun) {
+      if (IsDirEntry(entry) && !IsDotEntry(entry.name)) {
+        TestDirectory(b, relative_path + entry.name + "\\", own_mask);
+        Beep(3, 1000);
+      }
+      code = StepListing(entry);
+    }
+    EnterTreePanel(b);
+    WriteText("\\");
+    WriteText(relative_path);
+    LeaveTreePanel(b);
+    if (!b.CancelRun) ProtocolSubdirLine(b, relative_path);
+  }
+  TestFiles(b, relative_path, own_mask);
+}
+
+}  // namespace vorn

@@ -1,0 +1,100 @@
+#include "tests/brenik/brenik_fixture.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vorn {
+
+uint8_t SnapshotKeyboard::ReadKeyCode() {
+  shots.push_back(tm_.machine->screen);
+  return tm_.keyboard.ReadKeyCode();
+}
+
+void BrenikTest::SetUp() {
+  char pattern[] = "/tmp/brenik_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  root_ = pattern;
+  data_ = root_ + "/data";
+  work_ = root_ + "/work";
+  std::filesystem::create_directory(data_);
+  std::filesystem::create_directory(work_);
+  old_cwd_ = std::filesystem::current_path();
+  ASSERT_EQ(chdir(work_.c_str()), 0);
+}
+
+void BrenikTest::TearDown() {
+  ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
+  std::filesystem::remove_all(root_);
+}
+
+void BrenikTest::Start(int rows, uint32_t tick) {
+  tm_ = std::make_unique<TestMachine>(rows, kRealModeHeapBytes, tick);
+  tm_->machine->drives['D' - 'A'] = data_;
+  keys_ = std::make_unique<SnapshotKeyboard>(*tm_);
+  tm_->machine->keyboard = keys_.get();
+}
+
+void BrenikTest::MakeFile(const std::string& relative, size_t size) {
+  std::ofstream out(data_ + "/" + relative, std::ios::binary);
+  std::string block(size < 65536 ? size : 65536, 'x');
+  for (size_t done = 0; done < size; done += block.size()) {
+    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
+  }
+}
+
+void BrenikTest::MakeDir(const std::string& relative) {
+  std::filesystem::create_directories(data_ + "/" + relative);
+}
+
+void BrenikTest::ClearData() {
+  std::filesystem::remove_all(data_);
+  std::filesystem::create_directory(data_);
+}
+
+int BrenikTest::Run(const std::vector<std::string>& args) {
+  if (!tm_) Start();
+  return tm_->Run(kBrenik, args);
+}
+
+std::string BrenikTest::Text(const Screen& s, int col, int row, int length) {
+  std::string text;
+  for (int c = col; c < col + length; ++c) text += static_cast<char>(s.At(c, row).ch);
+  return text;
+}
+
+std::vector<std::string> BrenikTest::ProtocolLines() const {
+  std::ifstream in(work_ + "/Brenik.Txt", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool BrenikTest::ProtocolExists() const {
+  return std::filesystem::exists(work_ + "/Brenik.Txt");
+}
+
+std::vector<std::string> BrenikTest::FinalLines() const {
+  std::vector<std::string> lines;
+  std::stringstream text(tm_->PlainText());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace vorn

@@ -1,0 +1,196 @@
+// The timed read's figures with the simulated clock, and the time span arithmetic.
+#include <filesystem>
+#include <fstream>
+
+#include "brenik/parts.h"
+#include "tests/brenik/brenik_fixture.h"
+
+namespace vorn {
+namespace {
+
+class TimedRead : public BrenikTest {};
+
+// With a tick of 200 the start time is 0.00, a file's read runs from 2.00 to 4.00 s.
+TEST_F(TimedRead, FileReadInTwoSeconds) {
+  MakeFile("A", 204800);
+  Start(25, 200);
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& s = Credits();
+  EXPECT_EQ(Text(s, 4, 5, 1), "A");
+  EXPECT_EQ(s.At(4, 5).attr, 0x1E);
+  EXPECT_EQ(Text(s, 26, 5, 10), "    204800");
+  EXPECT_EQ(Text(s, 39, 5, 8), " 0: 2. 0");
+  EXPECT_EQ(s.At(39, 5).attr, 0x19);
+  EXPECT_EQ(Text(s, 52, 5, 10), "  100.000*");
+  EXPECT_EQ(s.At(55, 5).attr, 0x1A);
+  EXPECT_EQ(s.At(61, 5).attr, 0x1E);
+  EXPECT_EQ(Text(s, 68, 5, 6), "  O.K.");
+  EXPECT_EQ(s.At(70, 5).attr, 0x1A);
+  EXPECT_EQ(Text(s, 10, 21, 7), " 100.00");
+  EXPECT_EQ(s.At(11, 21).attr, 0x1E);
+  // Totals: 204800 bytes in 4.00 s since the start: 50.00 kB/s, index 0.33.
+  EXPECT_EQ(Text(s, 15, 3, 8), "   0.33x");
+  EXPECT_EQ(Text(s, 27, 3, 9), "   204800");
+  EXPECT_EQ(Text(s, 38, 3, 9), "  0: 4. 0");
+  EXPECT_EQ(Text(s, 52, 3, 8), "   50.00");
+  EXPECT_EQ(Text(s, 65, 3, 13), "      0.20 MB");
+  EXPECT_EQ(s.At(27, 3).attr, 0x1D);
+  // Statistics and the overall bar (full) on the frame's bottom border.
+  EXPECT_EQ(Text(s, 17, 17, 5), "    1");
+  EXPECT_EQ(Text(s, 18, 18, 4), "   1");
+  EXPECT_EQ(Text(s, 18, 19, 4), "   0");
+  EXPECT_EQ(Text(s, 3, 15, 76), std::string(76, '\xB2'));
+  EXPECT_EQ(s.At(3, 15).attr, 75);
+}
+
+TEST_F(TimedRead, ShortSpansShowNoRate) {
+  struct Case {
+    uint32_t tick;
+    std::string time;
+  };
+  for (Case c : {Case{50, " 0: 0.50"}, Case{5, "        "}}) {
+    SCOPED_TRACE(c.tick);
+    ClearData();
+    MakeFile("A", 1000);
+    Start(25, c.tick);
+    ASSERT_EQ(Run({"D:\\"}), 0);
+    EXPECT_EQ(Text(Credits(), 39, 5, 8), c.time);
+    EXPECT_EQ(Text(Credits(), 52, 5, 10), "     -    ");
+    EXPECT_EQ(Text(Credits(), 68, 5, 6), "  O.K.");
+    EXPECT_EQ(Text(Credits(), 10, 21, 7), std::string(7, '\xCD'));
+  }
+}
+
+TEST_F(TimedRead, EmptyFileTakesOneRead) {
+  MakeFile("A", 0);
+  Start();
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  EXPECT_EQ(Text(Credits(), 26, 5, 10), "         0");
+  EXPECT_EQ(Text(Credits(), 52, 5, 6), "     -");
+  EXPECT_EQ(Text(Credits(), 68, 5, 6), "  O.K.");
+  // Keyboard looks: the pre-scan's, one after the only (empty) block, one after the file, and
+  // the credits' wait.
+  EXPECT_EQ(tm_->keyboard.polls, 4u);
+}
+
+TEST_F(TimedRead, FullBlockFileTakesTwoReadsAndShowsHundredPercent) {
+  MakeFile("A", 65535);
+  Start();
+  tm_->KeyAfterPolls(27, 1);  // waiting at the poll after the first block
+  tm_->Keys("x");
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& during = keys_->shots[0];
+  EXPECT_EQ(Text(during, 65, 23, 14), "   65535, 100%");
+  EXPECT_EQ(during.At(65, 23).attr, 32);
+  EXPECT_EQ(Text(during, 3, 24, 76), std::string(76, '\xDB'));
+  EXPECT_EQ(during.At(3, 24).attr, 32);
+  EXPECT_EQ(Text(during, 58, 25, 15), " Size:  65535 B");
+  EXPECT_EQ(during.At(58, 25).attr, 47);
+  EXPECT_EQ(Text(during, 3, 22, 16), " In Progress... ");
+  EXPECT_EQ(Text(during, 3, 23, 4), "D:\\A");
+  // Keyboard looks: the pre-scan's, two blocks, the two keys of the pause, after the file, and
+  // the credits' wait.
+  EXPECT_EQ(tm_->keyboard.polls, 7u);
+}
+
+TEST_F(TimedRead, FileBarGrowsCellByCellAsAFullRepaintWould) {
+  MakeFile("A", 65535 * 3);
+  Start();
+  tm_->KeyAfterPolls(27, 2);  // after the second block: 66%
+  tm_->Keys("x");
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& during = keys_->shots[0];
+  EXPECT_EQ(Text(during, 65, 23, 13), "  131070, 66%");
+  EXPECT_EQ(Text(during, 3, 24, 50), std::string(50, '\xDB'));
+  EXPECT_EQ(Text(during, 53, 24, 26), std::string(26, '\xB0'));
+  EXPECT_EQ(during.At(78, 24).attr, 32);
+  EXPECT_EQ(during.CursorScreenColumn(), 79);
+  EXPECT_EQ(during.CursorScreenRow(), 24);
+}
+
+TEST_F(TimedRead, SameTopRateTwiceKeepsTheFirst) {
+  MakeFile("A", 204800);
+  MakeFile("B", 204800);
+  Start(25, 200);
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  EXPECT_EQ(Text(Credits(), 52, 5, 10), "  100.000*");
+  EXPECT_EQ(Text(Credits(), 52, 6, 10), "  100.000 ");
+  std::string first = Text(Credits(), 4, 5, 1);
+  std::vector<std::string> lines = FinalLines();
+  EXPECT_EQ(lines[4], "   MaXfer Ix =  0.67;   100.000 kB/s  [D:\\" + first + "]");
+}
+
+TEST_F(TimedRead, TotalsRowBeforeAndAfterOneSecond) {
+  MakeFile("A", 2000);
+  MakeFile("B", 2000);
+  Start(25, 50);
+  tm_->KeyAfterPolls('x', 4);  // at the poll after the first file
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& after_first = keys_->shots[0];
+  EXPECT_EQ(Text(after_first, 38, 3, 9), "  0: 1. 0");
+  EXPECT_EQ(Text(after_first, 52, 3, 6), "   N/A");
+  EXPECT_EQ(Text(after_first, 15, 3, 8), "        ");
+  EXPECT_EQ(Text(Credits(), 38, 3, 9), "  0: 2. 0");
+  EXPECT_EQ(Text(Credits(), 52, 3, 8), "    1.95");
+  EXPECT_EQ(Text(Credits(), 15, 3, 8), "   0.01x");
+}
+
+TEST_F(TimedRead, MegabyteFieldAbove10000Bytes) {
+  struct Case {
+    size_t bytes;
+    std::string field;
+  };
+  for (const Case& c : {Case{10000, "             "}, Case{10001, "      0.01 MB"}}) {
+    SCOPED_TRACE(c.bytes);
+    ClearData();
+    MakeFile("A", c.bytes);
+    Start();
+    ASSERT_EQ(Run({"D:\\"}), 0);
+    EXPECT_EQ(Text(Credits(), 65, 3, 13), c.field);
+  }
+}
+
+// Sizes and totals past 2 GiB: a sparse file of 3 GiB is read to its end and counted in full.
+TEST_F(TimedRead, ThreeGibibyteFile) {
+  { std::ofstream out(data_ + "/BIG", std::ios::binary); }
+  std::filesystem::resize_file(data_ + "/BIG", 3221225472);
+  Start(25, 200);
+  tm_->KeyAfterPolls(27, 49153);  // the poll after the last block with data
+  tm_->Keys("x");
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& during = keys_->shots[0];
+  EXPECT_EQ(Text(during, 65, 23, 16), "3221225472, 100%");
+  const Screen& s = Credits();
+  EXPECT_EQ(Text(s, 26, 5, 11), " 3221225472");
+  EXPECT_EQ(Text(s, 52, 5, 12), "1572864.000*");
+  EXPECT_EQ(Text(s, 68, 5, 6), "  O.K.");
+  EXPECT_EQ(Text(s, 27, 3, 10), "3221225472");
+  EXPECT_EQ(Text(s, 65, 3, 13), "   3072.00 MB");
+  EXPECT_EQ(FinalLines()[3],
+            "  Xfer Index = 5242.88; 786432.000 kB/s  (3145728.00 kB in 4.00 secs)");
+}
+
+TEST(NormalizeSpan, CountsModuloOneHour) {
+  struct Case {
+    int from_m, from_s, from_h, to_m, to_s, to_h;
+    int m, s, h;
+    double seconds;
+  };
+  for (Case c : {Case{59, 58, 50, 0, 1, 20, 0, 2, 70, 2.70},  // 10:59:58.50 to 11:00:01.20
+                 Case{0, 0, 0, 1, 0, 0, 1, 0, 0, 60.0},       // 10:00 to 11:01: one minute
+                 Case{0, 0, 0, 0, 2, 0, 0, 2, 0, 2.0}, Case{10, 59, 99, 11, 0, 0, 0, 0, 1, 0.01},
+                 Case{1, 5, 7, 2, 10, 14, 1, 5, 7, 65.07}}) {
+    SCOPED_TRACE(c.seconds);
+    auto m = static_cast<int8_t>(c.to_m - c.from_m);
+    auto s = static_cast<int8_t>(c.to_s - c.from_s);
+    auto h = static_cast<int8_t>(c.to_h - c.from_h);
+    NormalizeSpan(m, s, h);
+    EXPECT_EQ(m, c.m);
+    EXPECT_EQ(s, c.s);
+    EXPECT_EQ(h, c.h);
+    EXPECT_DOUBLE_EQ(SpanSeconds(m, s, h), c.seconds);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
