@@ -90,6 +90,20 @@ TEST_F(FrameTest, ClosePutsBackEveryCellInPlace) {
   EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
 }
 
+// The right border is only drawn inside the window; the corner meant for (Right, Top) lands at
+// the cursor, which the bottom-left corner left at (Left + 1, Bottom).
+TEST_F(FrameTest, FrameReachingPastTheWindowsRightEdge) {
+  SetWindow(1, 1, 79, 25);
+  FrameWin frame;
+  ASSERT_TRUE(frame.OpenFrame(60, 5, 21, 4, 15, 1, "w"));
+  EXPECT_TRUE(CellsAre(screen(), 60, 5, "F= w " + Rep(15, '=') + " ", Rep(20, 'b') + "i"));
+  for (int row : {6, 7}) {
+    EXPECT_TRUE(CellsAre(screen(), 60, row, "|" + Rep(20, ' '), "b" + Rep(20, 'i')));
+  }
+  EXPECT_TRUE(CellsAre(screen(), 60, 8, "L7" + Rep(18, '=') + "J", Rep(21, 'b')));
+  EXPECT_TRUE(CellsAre(screen(), 60, 9, Rep(21, '.'), "." + Rep(19, 's') + "."));
+}
+
 struct TitleCase {
   int width;
   const char* title;
@@ -158,6 +172,8 @@ TEST_F(FrameTest, EdgesThatWrapPast255AreRefused) {
   FrameWin frame;
   EXPECT_FALSE(frame.OpenFrame(200, 1, 100, 3, 15, 1, "wrap"));
   EXPECT_FALSE(frame.OpenFrame(1, 250, 10, 10, 15, 1, "wrap"));
+  EXPECT_FALSE(frame.OpenFrame(2, 1, 255, 3, 15, 1, "wrap"));      // Right 0: no column at all
+  EXPECT_FALSE(frame.OpenFrame(10, 10, 254, 254, 15, 1, "wrap"));  // Right, Bottom 7
   frame.CloseFrame();
   EXPECT_EQ(AllCells(tm_.screen()), before);
   EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);

@@ -109,6 +109,26 @@ TEST(ScreenSave, CursorIsKeptRelativeToTheWindow) {
   save.Done();
 }
 
+// Restore puts back the second page only while the window test holds.
+TEST(ScreenSave, RestoreMakesTheWindowTestAgain) {
+  TestMachine tm(50);
+  MachineScope scope(*tm.machine);
+  FillCells(tm.screen(), true);
+  auto before = AllCells(tm.screen());
+  ScreenSave save;
+  ASSERT_TRUE(save.Init());
+  Scribble(tm.screen());
+  SetWindow(1, 1, 80, 26);
+  save.Restore();
+  EXPECT_TRUE(RowsRestored(tm.screen(), before, 1, 25));
+  EXPECT_TRUE(RowsScribbled(tm.screen(), 26, 50));
+  SetWindow(1, 1, 80, 50);
+  save.Restore();
+  EXPECT_TRUE(RowsRestored(tm.screen(), before, 26, 50));
+  save.Done();
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
+}
+
 struct FailureCase {
   int rows;
   uint32_t heap_bytes;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -323,23 +324,49 @@ TEST_F(WalkTest, OverflowGoesOnThroughTheFilesOfItsDirectory) {
   EXPECT_EQ(bytes_, 7);
 }
 
+// Each directory mK holds hK (3 GiB, over the limit), the directory sK with two files of 1 byte,
+// and tK (1 byte), made in every order and under different names, so that the directories
+// together show the cases whatever order the search returns names in. What the walk finds
+// follows from that order alone.
 TEST_F(WalkTest, OverflowStopsAtTheNextSubdirectory) {
-  tree_.File("mixed/huge", 3221225472u);
-  tree_.File("mixed/Sub/s1", 1);
-  tree_.File("mixed/Sub/s2", 1);
-  // The search's own order decides whether Sub comes before or after the file that overflows.
-  std::vector<std::string> order;
-  SearchEntry entry;
-  for (FindFirst("D:\\mixed\\*.*", 54, entry); SearchResult() == 0; FindNext(entry)) {
-    if (!(entry.name == ".") && !(entry.name == "..")) order.push_back(entry.name.Str());
+  struct Outcome {
+    uint32_t files;
+    int32_t bytes;
+  };
+  // By the order of h, s and t: after h overflows, t is still counted and added, and s is
+  // counted but not entered, and the level returns at it.
+  const std::map<std::string, Outcome> by_order = {
+      {"hst", {1, 0}}, {"hts", {2, 1}}, {"sht", {4, 3}},
+      {"sth", {4, 3}}, {"ths", {2, 1}}, {"tsh", {4, 3}},
+  };
+  const char* const made_in[] = {"hst", "hts", "sht", "sth", "ths", "tsh"};
+  for (int k = 0; k < 12; ++k) {
+    std::string dir = "m" + std::to_string(k) + "/";
+    for (const char* role = made_in[k % 6]; *role; ++role) {
+      std::string name = dir + *role + std::to_string(k * 37);
+      if (*role == 'h') tree_.File(name, 3221225472u);
+      if (*role == 's') {
+        tree_.File(name + "/a", 1);
+        tree_.File(name + "/b", 1);
+      }
+      if (*role == 't') tree_.File(name, 1);
+    }
   }
-  ASSERT_EQ(order.size(), 2u);
-  bool huge_first = order[0] == "huge";
-  EXPECT_EQ(Walk("D:\\mixed\\", 0, true), 1);
-  EXPECT_EQ(dirs_, 1u);
-  // After the overflow, Sub is counted but not entered; before it, Sub is walked in full.
-  EXPECT_EQ(files_, huge_first ? 1u : 3u);
-  EXPECT_EQ(bytes_, huge_first ? 0 : 2);
+  for (int k = 0; k < 12; ++k) {
+    std::string path = "D:\\m" + std::to_string(k) + "\\";
+    std::string order;
+    SearchEntry entry;
+    for (FindFirst(path + "*.*", 54, entry); SearchResult() == 0; FindNext(entry)) {
+      if (!(entry.name == ".") && !(entry.name == "..")) order += static_cast<char>(entry.name[0]);
+    }
+    SCOPED_TRACE(path + " listed in the order " + order);
+    ASSERT_EQ(by_order.count(order), 1u);
+    ResetCounts();
+    EXPECT_EQ(Walk(path.c_str(), 0, true), 1);
+    EXPECT_EQ(dirs_, 1u);
+    EXPECT_EQ(files_, by_order.at(order).files);
+    EXPECT_EQ(bytes_, by_order.at(order).bytes);
+  }
 }
 
 std::string Chain(int levels) {
