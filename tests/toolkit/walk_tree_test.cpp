@@ -209,7 +209,11 @@ TEST_F(ChainTreeTest, ProgressLinesAndEsc) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " Esc at poll " << c.esc_poll);
     ResetCounts();
     tm_.keyboard.polls = 0;
-    if (c.esc_poll >= 0) tm_.KeyAfterPolls(27, static_cast<uint32_t>(c.esc_poll));
+    tm_.keyboard.keys.clear();
+    if (c.esc_poll >= 0) {
+      tm_.KeyAfterPolls(27, static_cast<uint32_t>(c.esc_poll));
+      tm_.Keys("z");  // read by any poll after the one that met Esc
+    }
     SetWindow(3, 13, 79, 14);
     WriteText(std::string(77, 'X'));  // the first row full, the cursor wraps to the second
     ClearToLineEnd();
@@ -229,7 +233,7 @@ TEST_F(ChainTreeTest, ProgressLinesAndEsc) {
       EXPECT_EQ(second_row, kEscMessage + std::string(77 - 30, ' '));
       EXPECT_EQ(EscMessages(), 1);
       // No entry is looked at after the one where Esc was read.
-      EXPECT_EQ(tm_.keyboard.polls, static_cast<uint64_t>(c.esc_poll) + 2);
+      EXPECT_EQ(tm_.keyboard.keys.size(), 1u);
     } else {
       EXPECT_EQ(second_row, std::string(77, ' '));
       EXPECT_EQ(tm_.keyboard.polls, 9u);
