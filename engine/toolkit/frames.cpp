@@ -1,6 +1,7 @@
 #include "engine/toolkit/frames.h"
 
 #include "engine/dos/console.h"
+#include "engine/dos/heap.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/system.h"
 
@@ -12,7 +13,8 @@ constexpr uint8_t kShadowAttr = 8;
 // ScreenCells as the flat array of cells it is: column 81 of a row is column 1 of the next.
 Cell* CellAt(int col, int row) {
   long index = static_cast<long>(row - 1) * Screen::kColumns + (col - 1);
-  if (index < 0 || index >= static_cast<long>(Screen::kCellRows + 1) * Screen::kColumns) return nullptr;
+  if (index < 0 || index >= static_cast<long>(Screen::kCellRows + 1) * Screen::kColumns)
+    return nullptr;
   return &M().screen.At(1, 1) + index;
 }
 
@@ -32,10 +34,16 @@ bool FrameWin::OpenFrame(int left, int top, int width, int height, int fg, int b
   Fg = static_cast<uint8_t>(fg);
   Bg = static_cast<uint8_t>(bg);
   Title = title.substr(0, title.size() < 64 ? title.size() : 64);
-  auto size = static_cast<uint16_t>((Bottom - Top + 2) * (Right - Left + 2) * 2);
-  if (size > LargestFreeBlock()) return false;
+  // The saved area's size. Edges that wrapped past 255 give an area that no single block can
+  // hold; such a frame is refused like one the heap has no room for, so that the copy never
+  // runs past its block.
+  int rows = Bottom - Top + 2;
+  int cols = Right - Left + 2;
+  if (rows <= 0 || cols <= 0) return false;
+  auto size = static_cast<uint32_t>(rows * cols * 2);
+  if (size > Heap::kMaxBlock || size > LargestFreeBlock()) return false;
   Saved = static_cast<uint8_t*>(GetBlock(size));
-  SavedSize = size;
+  SavedSize = static_cast<uint16_t>(size);
   uint8_t* out = Saved;
   for (int r = Top; r <= Bottom + 1; ++r) {
     for (int c = Left; c <= Right + 1; ++c) {
@@ -85,8 +93,9 @@ void FrameWin::DrawFrame() {
 void FrameWin::CloseFrame() {
   if (!Saved) return;
   const uint8_t* in = Saved;
-  for (int r = Top; r <= Bottom + 1; ++r) {
-    for (int c = Left; c <= Right + 1; ++c) {
+  const uint8_t* end = Saved + SavedSize;  // the edges may have been stored anew since
+  for (int r = Top; r <= Bottom + 1 && in < end; ++r) {
+    for (int c = Left; c <= Right + 1 && in < end; ++c) {
       Cell* cell = CellAt(c, r);
       if (cell) *cell = Cell{in[0], in[1]};
       in += 2;

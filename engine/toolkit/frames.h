@@ -21,7 +21,8 @@ struct FrameWin {
   uint16_t SavedSize = 0;
 
   // Saves the area and draws the frame; false (nothing saved or drawn) when the heap's largest
-  // free block is smaller than the saved area.
+  // free block is smaller than the saved area, or when edges that wrapped past 255 leave an
+  // area no block can hold.
   bool OpenFrame(int left, int top, int width, int height, int fg, int bg, std::string_view title);
   void DrawFrame();
   // Puts the saved cells back and releases the block; nothing for a frame that is not open.

@@ -13,7 +13,9 @@ void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask) {
   mask = whole.Sub(i);
 }
 
-bool IsDirEntry(const SearchEntry& entry) { return (entry.attr & 16) != 0; }
+bool IsDirEntry(const SearchEntry& entry) {
+  return (entry.attr & 16) != 0;
+}
 
 ShortStr UpperStr(ShortStr& s) {
   for (int i = 0; i < s.Length(); ++i) s.Set(i, UpCaseChar(s[i]));

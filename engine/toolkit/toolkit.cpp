@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kPageBytes = 4000;
 
 // The window test: the current window ends on row 27 or lower.
-bool TallWindow() { return M().screen.WindowBottom() - 1 > 25; }
+bool TallWindow() {
+  return M().screen.WindowBottom() - 1 > 25;
+}
 }  // namespace
 
 void ToolkitStartUp(BannerVariant variant) {
@@ -32,7 +34,9 @@ void ToolkitStartUp(BannerVariant variant) {
   WriteLineEnd();
 }
 
-void RestoreWindow() { SetWindow(StartWin.X1, StartWin.Y1, StartWin.X2, StartWin.Y2); }
+void RestoreWindow() {
+  SetWindow(StartWin.X1, StartWin.Y1, StartWin.X2, StartWin.Y2);
+}
 
 bool ScreenSave::Init() {
   Attr = TextAttr;
@@ -70,8 +74,12 @@ void ScreenSave::Done() {
   }
 }
 
-void CursorOn() { SetCursorShape(7, 8); }
-void CursorOff() { SetCursorShape(32, 0); }
+void CursorOn() {
+  SetCursorShape(7, 8);
+}
+void CursorOff() {
+  SetCursorShape(32, 0);
+}
 
 void Beep(uint16_t duration_ms, uint16_t hz) {
   if (SoundsOff) return;

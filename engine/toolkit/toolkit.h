@@ -34,8 +34,9 @@ struct ScreenSave {
 void CursorOn();
 void CursorOff();
 
-constexpr bool SoundsOff = false;
-constexpr uint8_t ChirpStepMs = 1;
+// When true, Beep and Chirp return at once, without sound and without waiting.
+inline bool SoundsOff = false;
+constexpr uint8_t ChirpStepMs = 1;  // how long each tone of Chirp lasts
 void Beep(uint16_t duration_ms, uint16_t hz);
 void Chirp(uint16_t from, uint16_t to);
 

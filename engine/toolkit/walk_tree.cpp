@@ -27,6 +27,10 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   SplitPath(path, dir, mask);
   if (mask.Empty()) mask = "*.*";
   if (recurse && !(mask == "*.*")) return rules.refused_code;
+  // A directory so deep that its search pattern fills all 255 characters cannot be listed: the
+  // pattern may have been cut and would then name something else. The walk stops as a refused
+  // one does, rather than ending with totals that silently miss that directory.
+  if (dir.Length() + mask.Length() >= ShortStr::kMaxLength) return rules.refused_code;
   uint8_t stop = 0;
   SearchEntry entry;
   FindFirst(dir + mask, kWalkAttrs, entry);

@@ -20,8 +20,8 @@ struct WalkCounts {
 
 // What differs between the walkers built on the one walk.
 struct WalkRules {
-  uint8_t refused_code = 1;   // a mask other than "*.*" together with recursion
-  uint8_t overflow_code = 1;  // the byte total would pass its limit
+  uint8_t refused_code = 1;      // a mask other than "*.*" with recursion, or a path too deep
+  uint8_t overflow_code = 1;     // the byte total would pass its limit
   bool esc_to_column_1 = false;  // character 13 before the interrupt message
   uint32_t esc_pause_ms = 0;     // pause after the interrupt message
   bool count_clusters = false;

@@ -1,0 +1,255 @@
+// Framed windows checked cell by cell: border, title, interior, shadows, the saved area with the
+// unseen row, the refusal on a small heap, and the two small writers WriteAt and DrawBar.
+#include "engine/toolkit/frames.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/dos/console.h"
+#include "engine/dos/system.h"
+#include "engine/testing/test_machine.h"
+#include "tests/toolkit/cell_rows.h"
+
+namespace vorn {
+namespace {
+
+class FrameTest : public testing::Test {
+ protected:
+  explicit FrameTest(uint32_t heap_bytes = kRealModeHeapBytes) : tm_(25, heap_bytes) {
+    FillCells(tm_.screen(), false);
+  }
+  const Screen& screen() { return tm_.screen(); }
+
+  TestMachine tm_;
+  MachineScope scope_{*tm_.machine};
+};
+
+TEST_F(FrameTest, FullWidthFrameHasNoRightShadow) {
+  auto before = AllCells(tm_.screen());
+  FrameWin frame;
+  ASSERT_TRUE(frame.OpenFrame(1, 5, 80, 4, 15, 1, "main"));
+  EXPECT_EQ(frame.Right, 80);
+  EXPECT_EQ(frame.Bottom, 8);
+  EXPECT_TRUE(CellsAre(screen(), 1, 4, Rep(80, '.'), Rep(80, '.')));
+  EXPECT_TRUE(CellsAre(screen(), 1, 5, "F= main " + Rep(71, '=') + "7", Rep(80, 'b')));
+  for (int row : {6, 7}) {
+    EXPECT_TRUE(CellsAre(screen(), 1, row, "|" + Rep(78, ' ') + "|", "b" + Rep(78, 'i') + "b"));
+  }
+  EXPECT_TRUE(CellsAre(screen(), 1, 8, "L" + Rep(78, '=') + "J", Rep(80, 'b')));
+  // The bottom shadow covers columns 2 to 80; column 1 of the rows below would be column 81.
+  EXPECT_TRUE(CellsAre(screen(), 1, 9, Rep(80, '.'), "." + Rep(79, 's')));
+  EXPECT_TRUE(CellsAre(screen(), 1, 10, Rep(80, '.'), Rep(80, '.')));
+  EXPECT_EQ(CursorColumn(), 3);
+  EXPECT_EQ(CursorRow(), 6);
+  EXPECT_EQ(TextAttr, 0x1F);
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes - 5 * 81 * 2);
+
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
+  EXPECT_EQ(frame.Saved, nullptr);
+}
+
+TEST_F(FrameTest, FrameBesideAShadowSavesAndRestoresTheShadedCells) {
+  FrameWin left_frame, right_frame;
+  ASSERT_TRUE(left_frame.OpenFrame(1, 1, 25, 3, 15, 1, "ab"));
+  EXPECT_TRUE(CellsAre(screen(), 1, 1, "F= ab " + Rep(18, '=') + "7.", Rep(25, 'b') + "."));
+  EXPECT_TRUE(CellsAre(screen(), 1, 2, "|" + Rep(23, ' ') + "|.", "b" + Rep(23, 'i') + "bs"));
+  EXPECT_TRUE(CellsAre(screen(), 1, 3, "L" + Rep(23, '=') + "J.", Rep(25, 'b') + "s"));
+  EXPECT_TRUE(CellsAre(screen(), 1, 4, Rep(27, '.'), "." + Rep(25, 's') + "."));
+  auto after_left = AllCells(tm_.screen());
+
+  ASSERT_TRUE(right_frame.OpenFrame(26, 1, 20, 4, 15, 4, "cd"));
+  EXPECT_TRUE(CellsAre(screen(), 26, 1, "F= cd " + Rep(13, '=') + "7.", Rep(20, 'R') + "."));
+  for (int row : {2, 3}) {
+    EXPECT_TRUE(CellsAre(screen(), 26, row, "|" + Rep(18, ' ') + "|.", "R" + Rep(18, 'r') + "Rs"));
+  }
+  EXPECT_TRUE(CellsAre(screen(), 26, 4, "L" + Rep(18, '=') + "J.", Rep(20, 'R') + "s"));
+  EXPECT_TRUE(CellsAre(screen(), 26, 5, Rep(21, '.'), "." + Rep(20, 's')));
+  // The left frame's bottom shadow up to column 25 is untouched by the right frame.
+  EXPECT_TRUE(CellsAre(screen(), 1, 4, Rep(25, '.'), "." + Rep(24, 's')));
+
+  right_frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), after_left);
+  EXPECT_TRUE(CellsAre(screen(), 26, 2, "..", "s."));
+  left_frame.CloseFrame();
+  EXPECT_TRUE(CellsAre(screen(), 1, 4, Rep(27, '.'), Rep(27, '.')));
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
+}
+
+TEST_F(FrameTest, ClosePutsBackEveryCellInPlace) {
+  FillCells(tm_.screen(), true);
+  auto before = AllCells(tm_.screen());
+  FrameWin frame;
+  ASSERT_TRUE(frame.OpenFrame(7, 3, 30, 10, 15, 2, "Cells"));
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+  // The same object opens again after it was closed.
+  ASSERT_TRUE(frame.OpenFrame(40, 12, 12, 5, 15, 6, "Again"));
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
+}
+
+// The right border is only drawn inside the window; the corner meant for (Right, Top) lands at
+// the cursor, which the bottom-left corner left at (Left + 1, Bottom).
+TEST_F(FrameTest, FrameReachingPastTheWindowsRightEdge) {
+  SetWindow(1, 1, 79, 25);
+  FrameWin frame;
+  ASSERT_TRUE(frame.OpenFrame(60, 5, 21, 4, 15, 1, "w"));
+  EXPECT_TRUE(CellsAre(screen(), 60, 5, "F= w " + Rep(15, '=') + " ", Rep(20, 'b') + "i"));
+  for (int row : {6, 7}) {
+    EXPECT_TRUE(CellsAre(screen(), 60, row, "|" + Rep(20, ' '), "b" + Rep(20, 'i')));
+  }
+  EXPECT_TRUE(CellsAre(screen(), 60, 8, "L7" + Rep(18, '=') + "J", Rep(21, 'b')));
+  EXPECT_TRUE(CellsAre(screen(), 60, 9, Rep(21, '.'), "." + Rep(19, 's') + "."));
+}
+
+struct TitleCase {
+  int width;
+  const char* title;
+  const char* top_row;  // from the frame's left column to the first cell that stays
+  const char* top_attrs;
+};
+
+TEST_F(FrameTest, TitleOnlyFromWidthSix) {
+  const TitleCase cases[] = {
+      {5, "x", "F===7.", "bbbbb."},  {6, "x", "F= x 7.", "bbbbbb."},
+      {6, "", "F=  =7.", "bbbbbb."}, {7, "x", "F= x =7.", "bbbbbbb."},
+      {4, "x", "F==7.", "bbbb."},    {6, "xyz", "F= xyz .", "bbbbbbb."},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " title \"" << c.title << "\"");
+    FrameWin frame;
+    ASSERT_TRUE(frame.OpenFrame(10, 3, c.width, 3, 15, 1, c.title));
+    EXPECT_TRUE(CellsAre(screen(), 10, 3, c.top_row, c.top_attrs));
+    frame.CloseFrame();
+    FillCells(tm_.screen(), false);
+  }
+}
+
+TEST_F(FrameTest, LongTitleIsCutTo64AndRunsPastTheCorner) {
+  std::string title;
+  for (int i = 0; i < 70; ++i) title += static_cast<char>('a' + i % 26);
+  FrameWin frame;
+  ASSERT_TRUE(frame.OpenFrame(1, 1, 30, 3, 15, 1, title));
+  EXPECT_EQ(frame.Title, title.substr(0, 64));
+  EXPECT_TRUE(CellsAre(screen(), 1, 1, "F= " + title.substr(0, 64) + " .", Rep(68, 'b') + "."));
+}
+
+TEST_F(FrameTest, FrameOnTheLastRowSavesTheUnseenRow) {
+  FillCells(tm_.screen(), true);
+  auto before = AllCells(tm_.screen());
+  FrameWin frame;
+  ASSERT_TRUE(frame.OpenFrame(1, 23, 80, 3, 15, 1, "Bottom"));
+  // The corner is put straight into the screen's last cell: nothing scrolled.
+  EXPECT_TRUE(tm_.ScrolledOff().empty());
+  EXPECT_EQ(tm_.screen().At(1, 1), before[0]);
+  EXPECT_TRUE(CellsAre(screen(), 1, 25, "L" + Rep(78, '=') + "J", Rep(80, 'b')));
+  // Row 26 is the unseen one: shaded from column 2 on, its characters kept.
+  for (int c = 1; c <= 80; ++c) {
+    Cell cell = tm_.screen().At(c, 26);
+    EXPECT_EQ(cell.ch, before[25 * 80 + c - 1].ch) << "column " << c;
+    EXPECT_EQ(cell.attr, c == 1 ? before[25 * 80].attr : 8) << "column " << c;
+  }
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes - 4 * 81 * 2);
+  // The saved area's last cell lies past column 80 of the unseen row.
+  tm_.screen().At(1, 27) = Cell{'!', 0x4E};
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+}
+
+TEST_F(FrameTest, CloseOfAFrameNeverOpenedChangesNothing) {
+  FrameWin frame;
+  auto before = AllCells(tm_.screen());
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
+}
+
+TEST_F(FrameTest, EdgesThatWrapPast255AreRefused) {
+  FillCells(tm_.screen(), true);
+  auto before = AllCells(tm_.screen());
+  FrameWin frame;
+  EXPECT_FALSE(frame.OpenFrame(200, 1, 100, 3, 15, 1, "wrap"));
+  EXPECT_FALSE(frame.OpenFrame(1, 250, 10, 10, 15, 1, "wrap"));
+  EXPECT_FALSE(frame.OpenFrame(2, 1, 255, 3, 15, 1, "wrap"));      // Right 0: no column at all
+  EXPECT_FALSE(frame.OpenFrame(10, 10, 254, 254, 15, 1, "wrap"));  // Right, Bottom 7
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+  EXPECT_EQ(FreeMemory(), kRealModeHeapBytes);
+}
+
+// A heap of exactly the saved area's size (10 x 4 frame: 5 rows of 11 cells, 110 bytes) and one
+// byte less.
+class SmallHeapFrameTest : public FrameTest, public testing::WithParamInterface<uint32_t> {
+ protected:
+  SmallHeapFrameTest() : FrameTest(GetParam()) {}
+};
+
+TEST_P(SmallHeapFrameTest, RefusesOnlyWhenTheAreaIsLargerThanTheLargestFreeBlock) {
+  FillCells(tm_.screen(), true);
+  SetCursorShape(6, 7);
+  MoveCursor(30, 20);
+  TextAttr = 0x2E;
+  auto before = AllCells(tm_.screen());
+  FrameWin frame;
+  bool opened = frame.OpenFrame(5, 5, 10, 4, 15, 1, "Tiny");
+  EXPECT_EQ(opened, GetParam() >= 110);
+  if (opened) {
+    EXPECT_EQ(FreeMemory(), 0u);
+    EXPECT_NE(AllCells(tm_.screen()), before);
+  } else {
+    EXPECT_EQ(AllCells(tm_.screen()), before);
+    EXPECT_EQ(CursorColumn(), 30);
+    EXPECT_EQ(CursorRow(), 20);
+    EXPECT_EQ(TextAttr, 0x2E);
+  }
+  frame.CloseFrame();
+  EXPECT_EQ(AllCells(tm_.screen()), before);
+  EXPECT_EQ(FreeMemory(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(HeapBytes, SmallHeapFrameTest, testing::Values(109u, 110u));
+
+TEST_F(FrameTest, WriteAtOutsideTheWindowWritesAtTheCursor) {
+  SetWindow(10, 5, 30, 10);
+  MoveCursor(2, 2);
+  TextAttr = 0x1E;
+  WriteAt(50, 3, "x");
+  EXPECT_TRUE(CellsAre(screen(), 11, 6, "x.", "y."));
+  WriteAt(4, 3, "yz");
+  EXPECT_TRUE(CellsAre(screen(), 13, 7, "yz.", "yy."));
+  EXPECT_EQ(CursorColumn(), 6);
+}
+
+struct BarCase {
+  int width;
+  int percent;
+  uint8_t rest_char;
+  int fill_cells;
+  int rest_cells;
+};
+
+TEST_F(FrameTest, DrawBarCells) {
+  const BarCase cases[] = {
+      {76, 50, 176, 38, 38}, {76, 50, 0, 38, 0},  {76, 0, 176, 0, 76},
+      {76, 100, 176, 76, 0}, {10, 33, 176, 3, 7}, {10, 99, 0, 9, 0},
+  };
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " percent " << c.percent << " rest "
+                                    << int{c.rest_char});
+    FillCells(tm_.screen(), false);
+    TextAttr = 0x1E;
+    DrawBar(3, 2, c.width, c.percent, 219, c.rest_char);
+    for (int col = 1; col <= 80; ++col) {
+      Cell want{'.', 0x07};
+      if (col >= 3 && col < 3 + c.fill_cells) want = Cell{219, 0x1E};
+      int rest_from = 3 + c.fill_cells;
+      if (col >= rest_from && col < rest_from + c.rest_cells) want = Cell{c.rest_char, 0x1E};
+      EXPECT_EQ(tm_.screen().At(col, 2), want) << "column " << col;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
