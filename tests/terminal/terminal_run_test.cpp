@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +63,8 @@ class TmuxPane {
     std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n"
                                    << "trap 'echo interrupted' INT\n"
                                    << "echo before the program\n"
-                                   << "'" << VORN_CONSOLE_DEMO << "' " << demo_args << "\n"
+                                   << "sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' '"
+                                   << VORN_CONSOLE_DEMO << "' " << demo_args << "\n"
                                    << "echo $? > status.txt\n"
                                    << "stty -a > stty.txt\n"
                                    << "echo done > done.txt\n"
@@ -149,6 +151,22 @@ TEST(TerminalRun, CtrlCEndsAtOnceWithTheTerminalGivenBack) {
   std::string screen = pane.Capture();
   EXPECT_NE(screen.find("Press a key"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Key "), std::string::npos) << screen;
+}
+
+TEST(TerminalRun, TermHupAndQuitGiveTheTerminalBack) {
+  struct Case {
+    int signal;
+    const char* status;
+  } cases[] = {{SIGTERM, "143\n"}, {SIGHUP, "129\n"}, {SIGQUIT, "131\n"}};
+  for (const Case& c : cases) {
+    TmuxPane pane("box", 100, 30);
+    ASSERT_TRUE(pane.Shows("Press a key")) << pane.Capture();
+    ASSERT_EQ(kill(std::stoi(pane.File("pid.txt")), c.signal), 0);
+    ASSERT_TRUE(pane.Finished()) << c.signal << "\n" << pane.Capture();
+    EXPECT_EQ(pane.File("status.txt"), c.status) << c.signal;
+    pane.ExpectTerminalGivenBack();
+    EXPECT_NE(pane.Capture().find("\u2551 Box  \u2551"), std::string::npos) << c.signal;
+  }
 }
 
 TEST(TerminalRun, TooSmallTerminalGetsAMessageAndTheScreenWhenItGrows) {
