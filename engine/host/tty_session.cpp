@@ -49,8 +49,8 @@ void WriteRaw(const char* data, size_t length) {
   }
 }
 
-// Async-signal-safe: the terminal's settings back, then colours, cursor shape and visibility
-// reset, and the cursor on the line after the DOS cursor with the rest of the screen cleared
+// Async-signal-safe: the terminal's settings back, then any sequence a cut-off frame left open
+// cancelled (CAN), colours, cursor shape and visibility reset, and the cursor on the line after the DOS cursor with the rest of the screen cleared
 // below it, so that the final screen stays and the shell's prompt starts on a clean line.
 void GiveBack() {
   if (g_raw_on) tcsetattr(g_in_fd, TCSANOW, &g_saved);
@@ -59,7 +59,7 @@ void GiveBack() {
   auto put = [&](const char* s) {
     while (*s) buf[n++] = *s++;
   };
-  put("\x1B[0m\x1B[0 q\x1B[?25h");
+  put("\x18\x1B[0m\x1B[0 q\x1B[?25h");
   int row = g_prompt_row;
   if (row > 0) {
     char digits[8];
