@@ -1,15 +1,132 @@
-// Placeholder until the terminal backend lands: shows the screen as plain mode does.
 #include "engine/host/terminal.h"
 
+#include <string>
+
+#include "engine/codec/renderer.h"
 #include "engine/host/plain_display.h"
+#include "engine/host/tty_keyboard.h"
+#include "engine/host/tty_session.h"
 
 namespace vorn {
+namespace {
 
-int TerminalScreenRows(int, int requested) { return requested ? requested : 25; }
+// Drawing between the waits for keys and the delays: about 30 frames a second, so that a
+// program writing thousands of times a second spends next to nothing on its terminal.
+constexpr int kFrameIntervalMs = 33;
 
-TerminalParts OpenTerminal(const Screen& screen, int out_fd, int) {
+class TerminalDisplay final : public Display {
+ public:
+  TerminalDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {
+    if (!tty::Size(fd_, &columns_, &rows_)) {
+      columns_ = Screen::kColumns;
+      rows_ = screen_.Rows();
+    }
+    tty::Install(fd_);
+    PushUp(frame_);
+    Send();
+    tty::StartFrameTimer(kFrameIntervalMs);
+    Draw();
+  }
+  ~TerminalDisplay() override { Finish(); }
+
+  void Refresh() override { Draw(); }
+  void DrawDue() override { Draw(); }
+  void Bell() override { tty::WriteAll(fd_, "\a", 1); }
+  void Finish() override;
+
+ private:
+  bool Fits() const { return columns_ >= Screen::kColumns && rows_ >= screen_.Rows(); }
+  // Moves what the terminal shows up into its scrollback and leaves it blank.
+  void PushUp(std::string& out) const {
+    out += "\x1B[0m\x1B[" + std::to_string(rows_) + ";1H";
+    out.append(static_cast<size_t>(rows_), '\n');
+    out += "\x1B[H";
+  }
+  void Draw();
+  void Send() {
+    if (!frame_.empty()) tty::WriteAll(fd_, frame_.data(), frame_.size());
+    frame_.clear();
+  }
+
+  const Screen& screen_;
+  int fd_;
+  int columns_ = 0, rows_ = 0;
+  Renderer renderer_;
+  std::string frame_;
+  bool too_small_shown_ = false;
+  bool finished_ = false;
+};
+
+void TerminalDisplay::Draw() {
+  Screen::draw_due = false;
+  if (finished_) return;
+  bool resumed = tty::TakeResumed();
+  bool resized = tty::TakeResized();
+  if (resumed || resized) tty::Size(fd_, &columns_, &rows_);
+  if (!Fits()) {
+    if (!too_small_shown_ || resumed || resized) {
+      frame_ =
+          "\x1B[0m\x1B[0 q\x1B[?25h\x1B[H\x1B[2JTerminal too small: " + std::to_string(columns_) +
+          " x " + std::to_string(rows_) + ", needs 80 x " + std::to_string(screen_.Rows()) + ".";
+      Send();
+      too_small_shown_ = true;
+      renderer_.Forget();
+      tty::SetPromptRow(0);
+    }
+    return;
+  }
+  if (resumed) {
+    PushUp(frame_);
+    renderer_.Forget();
+  } else if (resized || too_small_shown_) {
+    frame_ += "\x1B[0m\x1B[H\x1B[2J";
+    renderer_.Forget();
+  }
+  too_small_shown_ = false;
+  renderer_.Render(screen_, frame_);
+  Send();
+  tty::SetPromptRow(screen_.CursorScreenRow());
+}
+
+void TerminalDisplay::Finish() {
+  if (finished_) return;
+  tty::StopFrameTimer();
+  Draw();
+  finished_ = true;
+  if (Fits()) {
+    tty::Leave(screen_.CursorScreenRow());
+    return;
+  }
+  // The screen did not fit: it is printed as text, so that the user still sees how it ended.
+  int last = screen_.Rows();
+  while (last > 1 && PlainDisplay::RowText(screen_.Row(last)).empty()) --last;
+  frame_ = "\x1B[0m\x1B[H\x1B[2J";
+  for (int r = 1; r <= last; ++r) {
+    if (r > 1) frame_ += "\r\n";
+    frame_ += PlainDisplay::RowText(screen_.Row(r));
+  }
+  Send();
+  tty::Leave(0);
+}
+
+}  // namespace
+
+int TerminalScreenRows(int out_fd, int requested) {
+  if (requested != 0) return requested;
+  int columns = 0, rows = 0;
+  if (!tty::Size(out_fd, &columns, &rows)) return 25;
+  for (int height : {50, 43, 25}) {
+    if (rows >= height) return height;
+  }
+  return 25;
+}
+
+TerminalParts OpenTerminal(const Screen& screen, int out_fd, int in_fd) {
   TerminalParts parts;
-  parts.display = std::make_unique<PlainDisplay>(screen, out_fd);
+  parts.display = std::make_unique<TerminalDisplay>(screen, out_fd);
+  if (tty::EnterRaw(in_fd)) {
+    parts.keyboard = std::make_unique<TerminalKeyboard>(in_fd, parts.display.get());
+  }
   return parts;
 }
 

@@ -1,17 +1,227 @@
+// Console semantics on the in-process machine: window, cursor, wrapping and scrolling, the four
+// control bytes, ClearToLineEnd, colours, and the number fields of WriteInt and WriteReal.
+#include "engine/dos/console.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/dos/console.h"
+#include <functional>
+#include <string>
+
 #include "engine/testing/test_machine.h"
 
 namespace vorn {
 namespace {
 
-TEST(Console, WritesAndWraps) {
+// Cells of one row from `col` on, `length` of them, as text.
+std::string Cells(TestMachine& tm, int col, int row, int length) {
+  return tm.RowText(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(length));
+}
+
+void FillScreen(TestMachine& tm, uint8_t ch, uint8_t attr) {
+  for (int r = 1; r <= tm.screen().Rows(); ++r) {
+    for (int c = 1; c <= Screen::kColumns; ++c) tm.screen().At(c, r) = Cell{ch, attr};
+  }
+}
+
+struct OutputCase {
+  const char* what;
+  std::function<void()> act;
+  int row;           // screen row checked
+  std::string text;  // cells from column 1
+  int cursor_col, cursor_row;
+};
+
+TEST(Console, OutputTable) {
+  const OutputCase cases[] = {
+      {"plain text", [] { WriteText("Hello"); }, 1, "Hello ", 6, 1},
+      {"CR returns to column 1", [] { WriteText("abc\rX"); }, 1, "Xbc ", 2, 1},
+      {"LF moves one row down, same column", [] { WriteText("ab\nc"); }, 2, "  c ", 4, 2},
+      {"BS moves one left", [] { WriteText("ab\bX"); }, 1, "aX ", 3, 1},
+      {"BS stops at column 1", [] { WriteText("\b\bZ"); }, 1, "Z ", 2, 1},
+      {"BEL shows nothing", [] { WriteText("a\ab"); }, 1, "ab ", 3, 1},
+      {"ESC and other control bytes are glyphs", [] { WriteText("\x1B\x01\x0C\t"); }, 1,
+       "\x1B\x01\x0C\t ", 5, 1},
+      {"wrap at the right edge", [] { WriteText(std::string(82, 'w')); }, 2, "ww ", 3, 2},
+      {"WriteLineEnd",
+       [] {
+         WriteText("x");
+         WriteLineEnd();
+         WriteText("y");
+       },
+       2, "y ", 2, 2},
+      {"WriteChar",
+       [] {
+         WriteChar('q');
+         WriteChar(13);
+         WriteChar('r');
+       },
+       1, "r ", 2, 1},
+      {"wrap inside a window",
+       [] {
+         SetWindow(10, 5, 20, 8);
+         WriteText("ABCDEFGHIJKLMN");
+       },
+       6, std::string(9, ' ') + "LMN ", 4, 2},
+      {"CR inside a window",
+       [] {
+         SetWindow(10, 5, 20, 8);
+         WriteText("abc\rX");
+       },
+       5, std::string(9, ' ') + "Xbc ", 2, 1},
+      {"BS stops at the window's left edge",
+       [] {
+         SetWindow(10, 5, 20, 8);
+         WriteText("\bQ");
+       },
+       5, std::string(9, ' ') + "Q ", 2, 1},
+      {"outside MoveCursor ignored",
+       [] {
+         SetWindow(10, 5, 20, 8);
+         MoveCursor(3, 2);
+         MoveCursor(12, 1);
+         MoveCursor(1, 5);
+         MoveCursor(0, 1);
+         WriteText("m");
+       },
+       6, std::string(11, ' ') + "m ", 4, 2},
+      {"invalid SetWindow ignored",
+       [] {
+         SetWindow(10, 5, 20, 8);
+         MoveCursor(2, 2);
+         SetWindow(0, 1, 10, 10);
+         SetWindow(1, 1, 81, 10);
+         SetWindow(1, 1, 10, 26);
+         SetWindow(20, 1, 10, 10);
+         SetWindow(1, 10, 10, 5);
+         WriteText("v");
+       },
+       6, std::string(10, ' ') + "v ", 3, 2},
+  };
+  for (const OutputCase& c : cases) {
+    TestMachine tm;
+    MachineScope scope(*tm.machine);
+    c.act();
+    EXPECT_EQ(Cells(tm, 1, c.row, static_cast<int>(c.text.size())), c.text) << c.what;
+    EXPECT_EQ(CursorColumn(), c.cursor_col) << c.what;
+    EXPECT_EQ(CursorRow(), c.cursor_row) << c.what;
+  }
+}
+
+TEST(Console, BellReachesTheDisplay) {
   TestMachine tm;
   MachineScope scope(*tm.machine);
-  WriteText("Hello");
-  EXPECT_EQ(tm.RowText(1).substr(0, 5), "Hello");
-  EXPECT_EQ(CursorColumn(), 6);
+  struct CountingDisplay : Display {
+    void Bell() override { ++bells; }
+    int bells = 0;
+  } display;
+  tm.screen().SetObserver(&display);
+  WriteText("a\a\ab");
+  WriteChar(7);
+  EXPECT_EQ(display.bells, 3);
+  tm.screen().SetObserver(nullptr);
+}
+
+TEST(Console, ScrollOfASubWindowLeavesTheRestAlone) {
+  TestMachine tm;
+  MachineScope scope(*tm.machine);
+  FillScreen(tm, '.', 0x07);
+  SetWindow(10, 5, 20, 7);
+  TextAttr = 0x1F;
+  WriteText("one\r\ntwo\r\nthree\r\nfour");
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      bool inside = c >= 10 && c <= 20 && r >= 5 && r <= 7;
+      if (!inside) {
+        ASSERT_EQ(tm.Char(c, r), '.') << c << "," << r;
+        ASSERT_EQ(tm.Attr(c, r), 0x07) << c << "," << r;
+      }
+    }
+  }
+  EXPECT_EQ(Cells(tm, 9, 5, 13), ".two.........");
+  EXPECT_EQ(Cells(tm, 9, 6, 13), ".three.......");
+  EXPECT_EQ(Cells(tm, 9, 7, 13), ".four       .");
+  EXPECT_EQ(tm.Attr(15, 7), 0x1F);  // the line scrolled in is blank in TextAttr
+  EXPECT_EQ(tm.Attr(15, 6), 0x07);  // rows moved up keep their cells
+  EXPECT_TRUE(tm.ScrolledOff().empty());
+  EXPECT_EQ(CursorColumn(), 5);
+  EXPECT_EQ(CursorRow(), 3);
+}
+
+TEST(Console, ScrollOfTheWholeScreenPassesTheTopRowOn) {
+  TestMachine tm;
+  MachineScope scope(*tm.machine);
+  WriteText("top line");
+  for (int i = 0; i < 25; ++i) WriteLineEnd();
+  ASSERT_EQ(tm.ScrolledOff().size(), 1u);
+  EXPECT_EQ(tm.ScrolledOff()[0], "top line");
+  EXPECT_EQ(CursorRow(), 25);
+}
+
+TEST(Console, ClearToLineEndInANarrowedWindow) {
+  TestMachine tm;
+  MachineScope scope(*tm.machine);
+  FillScreen(tm, 'x', 0x07);
+  SetWindow(5, 3, 15, 10);
+  MoveCursor(3, 2);
+  TextAttr = 0x1F;
+  ClearToLineEnd();
+  EXPECT_EQ(Cells(tm, 1, 4, 20), "xxxxxx         xxxxx");
+  EXPECT_EQ(tm.Attr(7, 4), 0x1F);
+  EXPECT_EQ(tm.Attr(15, 4), 0x1F);
+  EXPECT_EQ(tm.Attr(16, 4), 0x07);
+  EXPECT_EQ(Cells(tm, 1, 3, 20), std::string(20, 'x'));
+  EXPECT_EQ(CursorColumn(), 3);  // the cursor stays
+}
+
+TEST(Console, Colours) {
+  struct Case {
+    int start, colour, expected;
+  } cases[] = {{0x9E, 4, 0x14}, {0x07, 0x1F, 0x0F}, {0xF0, 0, 0x70}, {0x30, 9, 0x39}};
+  for (const Case& c : cases) {
+    TestMachine tm;
+    MachineScope scope(*tm.machine);
+    TextAttr = c.start;
+    SetTextColour(c.colour);
+    EXPECT_EQ(TextAttr, c.expected) << c.start << " " << c.colour;
+    WriteText("a");
+    EXPECT_EQ(tm.Attr(1, 1), c.expected);
+    NormalColours();
+    EXPECT_EQ(TextAttr, 7);
+  }
+}
+
+TEST(Console, NumberFields) {
+  struct Case {
+    std::function<void()> write;
+    std::string text;
+  } cases[] = {
+      {[] { WriteInt(42, 5); }, "   42"},
+      {[] { WriteInt(-42, 5); }, "  -42"},
+      {[] { WriteInt(12345, 3); }, "12345"},
+      {[] { WriteInt(-7, 0); }, "-7"},
+      {[] { WriteInt(-7, 2); }, "-7"},
+      {[] { WriteInt(0); }, "0"},
+      {[] { WriteInt(-2147483647 - 1, 0); }, "-2147483648"},
+      {[] { WriteReal(0.125, 0, 2); }, "0.13"},
+      {[] { WriteReal(-0.125, 6, 2); }, " -0.13"},
+      {[] { WriteReal(2.5, 0, 0); }, "3"},
+      {[] { WriteReal(-2.5, 0, 0); }, "-3"},
+      {[] { WriteReal(0.5, 3, 0); }, "  1"},
+      {[] { WriteReal(1.005, 0, 2); }, "1.00"},  // 1.005 is a little less in binary
+      {[] { WriteReal(3.14159, 8, 2); }, "    3.14"},
+      {[] { WriteReal(1234.5, 3, 1); }, "1234.5"},
+      {[] { WriteReal(-99.95, 5, 1); }, "-100.0"},
+      {[] { WriteReal(0.0, 4, 1); }, " 0.0"},
+      {[] { WriteReal(7.0, 0, 3); }, "7.000"},
+  };
+  for (const Case& c : cases) {
+    TestMachine tm;
+    MachineScope scope(*tm.machine);
+    WriteText("[");
+    c.write();
+    WriteText("]");
+    EXPECT_EQ(tm.RowText(1).substr(0, c.text.size() + 3), "[" + c.text + "] ");
+  }
 }
 
 }  // namespace

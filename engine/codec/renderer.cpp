@@ -1,0 +1,163 @@
+#include "engine/codec/renderer.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "engine/codec/cp437.h"
+
+namespace vorn {
+namespace {
+
+struct Glyph {
+  char bytes[4];
+  uint8_t length;
+};
+
+// The UTF-8 of every CP437 byte, control bytes shown as their glyphs: no cell byte can ever
+// reach the terminal as a control.
+const std::array<Glyph, 256>& Glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      t[c].length = static_cast<uint8_t>(Cp437GlyphUtf8(static_cast<uint8_t>(c), t[c].bytes));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// DOS colours are numbered blue-green-red from bit 0, ANSI colours red-green-blue.
+constexpr int AnsiColour(int dos) {
+  return (dos & 0xA) | ((dos & 1) << 2) | ((dos & 4) >> 2);
+}
+
+int ForegroundCode(uint8_t attr) {
+  int c = AnsiColour(attr & 0x0F);
+  return c < 8 ? 30 + c : 90 + c - 8;
+}
+int BackgroundCode(uint8_t attr) {
+  return 40 + AnsiColour((attr >> 4) & 0x07);
+}
+
+void AppendNumber(std::string& out, int n) {
+  char buf[12];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+Renderer::Renderer() {
+  Forget();
+}
+
+void Renderer::Forget() {
+  shadow_rows_ = 0;
+  col_ = row_ = attr_ = cursor_style_ = cursor_shown_ = -1;
+}
+
+std::string Renderer::AttrSgr(uint8_t attr) {
+  std::string out = "\x1B[0;";
+  AppendNumber(out, ForegroundCode(attr));
+  out += ';';
+  AppendNumber(out, BackgroundCode(attr));
+  if (attr & 0x80) out += ";5";
+  out += 'm';
+  return out;
+}
+
+int Renderer::CursorStyle(uint8_t start_line, uint8_t end_line) {
+  int start = start_line & 0x1F;
+  // Two scan lines or fewer at the bottom is the underline DOS starts with; a taller cursor (or
+  // one split around the cell's middle, start below end) is a block. DOS cursors blink.
+  bool underline = start <= end_line && end_line - start < 2;
+  return underline ? 3 : 1;
+}
+
+void Renderer::MoveTo(int col, int row, std::string& out) {
+  if (row == row_ && col == col_) return;
+  out += "\x1B[";
+  if (row == row_ && col > col_ && col_ > 0) {
+    AppendNumber(out, col - col_);
+    out += 'C';
+  } else {
+    AppendNumber(out, row);
+    out += ';';
+    AppendNumber(out, col);
+    out += 'H';
+  }
+  col_ = col;
+  row_ = row;
+}
+
+void Renderer::SetAttr(uint8_t attr, std::string& out) {
+  if (attr_ == attr) return;
+  if (attr_ < 0) {
+    out += AttrSgr(attr);
+  } else {
+    auto old = static_cast<uint8_t>(attr_);
+    out += "\x1B[";
+    bool first = true;
+    auto part = [&](int code) {
+      if (!first) out += ';';
+      AppendNumber(out, code);
+      first = false;
+    };
+    if ((old ^ attr) & 0x0F) part(ForegroundCode(attr));
+    if ((old ^ attr) & 0x70) part(BackgroundCode(attr));
+    if ((old ^ attr) & 0x80) part(attr & 0x80 ? 5 : 25);
+    out += 'm';
+  }
+  attr_ = attr;
+}
+
+void Renderer::Render(const Screen& screen, std::string& out) {
+  const auto& glyphs = Glyphs();
+  int rows = screen.Rows();
+  bool known = shadow_rows_ == rows;
+  bool drawing = false;
+  for (int r = 1; r <= rows; ++r) {
+    const Cell* row = screen.Row(r);
+    Cell* shadow = shadow_ + (r - 1) * Screen::kColumns;
+    if (known && std::memcmp(row, shadow, sizeof(Cell) * Screen::kColumns) == 0) continue;
+    for (int c = 1; c <= Screen::kColumns; ++c) {
+      Cell cell = row[c - 1];
+      if (known && shadow[c - 1] == cell) continue;
+      if (!drawing) {
+        if (cursor_shown_ != 0) out += "\x1B[?25l";
+        cursor_shown_ = 0;
+        drawing = true;
+      }
+      MoveTo(c, r, out);
+      SetAttr(cell.attr, out);
+      const Glyph& g = glyphs[cell.ch];
+      out.append(g.bytes, g.length);
+      shadow[c - 1] = cell;
+      // After the last column the terminal waits to wrap: where the next glyph lands is
+      // up to the terminal, so the next cell is placed explicitly.
+      if (c < Screen::kColumns) {
+        ++col_;
+      } else {
+        col_ = row_ = -1;
+      }
+    }
+  }
+  shadow_rows_ = rows;
+
+  MoveTo(screen.CursorScreenColumn(), screen.CursorScreenRow(), out);
+  int style = CursorStyle(screen.cursor_start, screen.cursor_end);
+  if (style != cursor_style_) {
+    out += "\x1B[";
+    AppendNumber(out, style);
+    out += " q";
+    cursor_style_ = style;
+  }
+  int shown = screen.CursorHidden() ? 0 : 1;
+  if (shown != cursor_shown_) {
+    out += shown ? "\x1B[?25h" : "\x1B[?25l";
+    cursor_shown_ = shown;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,42 @@
+// Draws the DOS screen on an ANSI terminal: given the screen and a shadow of what the terminal
+// shows, produces the bytes that bring the terminal up to date. Only changed cells are sent, the
+// cursor is moved only where the next cell is not where it stands, colours only when they
+// change. Pure: bytes out, no I/O. The screen sits in the terminal's top left corner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/cells/screen.h"
+
+namespace vorn {
+
+class Renderer {
+ public:
+  Renderer();
+
+  // Appends to `out` what makes the terminal show `screen` with its cursor: nothing when the
+  // terminal already shows it. The cursor is hidden while cells are drawn.
+  void Render(const Screen& screen, std::string& out);
+  // The terminal's content, cursor and colours are no longer known: the next Render draws all.
+  void Forget();
+
+  // The SGR sequence for a DOS attribute from scratch ("\x1B[0;37;40m" for 7).
+  static std::string AttrSgr(uint8_t attr);
+  // The terminal's own cursor shape (DECSCUSR) for a DOS cursor of these scan lines.
+  static int CursorStyle(uint8_t start_line, uint8_t end_line);
+
+ private:
+  void MoveTo(int col, int row, std::string& out);
+  void SetAttr(uint8_t attr, std::string& out);
+
+  Cell shadow_[Screen::kMaxRows * Screen::kColumns];
+  int shadow_rows_ = 0;  // 0: the shadow is not known
+  // What the terminal is known to have; -1: not known.
+  int col_ = -1, row_ = -1;  // where the next glyph lands
+  int attr_ = -1;
+  int cursor_style_ = -1;
+  int cursor_shown_ = -1;
+};
+
+}  // namespace vorn

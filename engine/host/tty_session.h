@@ -1,0 +1,43 @@
+// The terminal lent to a program in terminal mode: its saved settings and raw mode, the signal
+// handlers that give it back as it was when the program is ended or stopped from outside, the
+// resize and resume flags those handlers raise, and the timer that paces drawing. One session
+// at a time; everything a signal handler touches lives here.
+#pragma once
+
+#include <cstddef>
+
+namespace vorn::tty {
+
+// Saves the settings of the terminal on `in_fd` and puts it in raw mode: no echo, no line
+// editing, no flow control, Enter as CR; Ctrl-C, Ctrl-\ and Ctrl-Z still raise their signals.
+// False (nothing changed) when `in_fd` is not a terminal.
+bool EnterRaw(int in_fd);
+
+// Installs the handlers: SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals give the terminal
+// on `out_fd` back and end the program as the signal would; SIGTSTP gives it back and stops,
+// SIGCONT takes it again; SIGWINCH asks for a repaint. Signals that were ignored stay ignored.
+void Install(int out_fd);
+
+// Gives the terminal back (settings, colours, cursor shape and visibility, the cursor on the
+// line after `prompt_row`, or on a new line when 0) and removes the handlers.
+void Leave(int prompt_row);
+
+// Where the shell's prompt goes if a signal ends the program: the line after this terminal row
+// (0: on a new line). Kept current by each drawing.
+void SetPromptRow(int row);
+
+// True once after the terminal was resized, or after the program was resumed.
+bool TakeResized();
+bool TakeResumed();
+
+// Raises Screen::draw_due every `interval_ms` from SIGALRM; Stop ends it.
+void StartFrameTimer(int interval_ms);
+void StopFrameTimer();
+
+// The terminal's size; false when `fd` is not a terminal.
+bool Size(int fd, int* columns, int* rows);
+
+// Writes all of `data`, through EINTR and EAGAIN; false when the terminal takes no more.
+bool WriteAll(int fd, const char* data, size_t length);
+
+}  // namespace vorn::tty

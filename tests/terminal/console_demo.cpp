@@ -1,0 +1,71 @@
+// A small program of the suite for the end-to-end tests of the displays:
+//   console_demo box         coloured text and a box, then waits for a key and names it
+//   console_demo lines       60 numbered lines, each after a progress text overwritten with CR
+//   console_demo flood N     N progress updates (a 76-cell bar and a number) as fast as it can
+#include <cstdlib>
+#include <string>
+
+#include "engine/dos/console.h"
+#include "engine/dos/system.h"
+#include "engine/host/run_program.h"
+#include "engine/toolkit/frames.h"
+
+namespace {
+
+using namespace vorn;
+
+void Box() {
+  TextAttr = 0x1E;
+  WriteAt(3, 2, "Yellow on blue");
+  TextAttr = 0x4F;
+  WriteAt(20, 2, "White on red");
+  TextAttr = 0x0A;
+  WriteAt(3, 4, "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+  WriteAt(3, 5, "\xBA Box  \xBA");
+  WriteAt(3, 6, "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
+  NormalColours();
+  MoveCursor(1, 8);
+  WriteText("Press a key");
+  uint8_t key = ReadKeyCode();
+  bool extended = key == 0;
+  if (extended) key = ReadKeyCode();
+  WriteLineEnd();
+  WriteText(extended ? "Extended key " : "Key ");
+  WriteInt(key);
+  WriteLineEnd();
+}
+
+void Lines() {
+  for (int i = 1; i <= 60; ++i) {
+    WriteText("progress ");
+    WriteInt(i);
+    WriteChar(13);
+    ClearToLineEnd();
+    WriteText("Line ");
+    WriteInt(i);
+    WriteLineEnd();
+  }
+}
+
+void Flood(long count) {
+  for (long i = 0; i < count; ++i) {
+    TextAttr = 0x1E;
+    DrawBar(3, 10, 76, static_cast<int>(i % 101), 0xDB, 0xB0);
+    MoveCursor(3, 11);
+    WriteInt(i, 10);
+  }
+}
+
+void Main() {
+  std::string mode = ParamStr(1).Str();
+  if (mode == "box") Box();
+  if (mode == "lines") Lines();
+  if (mode == "flood") Flood(std::atol(ParamStr(2).Str().c_str()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static const Program kDemo{"CONSOLE_DEMO", kRealModeHeapBytes, {}, Main};
+  return RunProgramOnHost(kDemo, argc, argv);
+}
