@@ -75,7 +75,7 @@ TEST_F(Binary, TerminalUnderTmux) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     screen = pane();
   }
-  EXPECT_NE(screen.find("╔ The Vorn Brenik v1.08f... ═"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("╔═ The Vorn Brenik v1.08f... ═"), std::string::npos) << screen;
   EXPECT_NE(screen.find("A.DAT"), std::string::npos) << screen;
   std::system((tmux + "send-keys -t s q").c_str());
   for (int i = 0; i < 50 && screen.find("rc=") == std::string::npos; ++i) {
