@@ -23,8 +23,10 @@ SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 def parse(text, columns, rows):
     cells = [[(" ", 7, 0) for _ in range(columns)] for _ in range(rows)]
+    # tmux carries the colours from one line of a capture to the next.
+    fg, bg, bold, reverse = 7, 0, False, False
     for y, line in enumerate(text.split("\n")[:rows]):
-        fg, bg, bold, reverse, x, at = 7, 0, False, False, 0, 0
+        x, at = 0, 0
         while at < len(line) and x < columns:
             m = SGR.match(line, at)
             if m:
