@@ -1,3 +1,4 @@
+// dendrow's main routine: heading, the scan inside its "Scanning..." frame, then the report.
 #include "dendrow/dendrow.h"
 
 #include "dendrow/report.h"

@@ -1,3 +1,4 @@
+// The totals report with its column-34 rule, and the one-line error report.
 #include "dendrow/report.h"
 
 #include "dendrow/scan_tree.h"

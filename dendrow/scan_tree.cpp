@@ -1,3 +1,4 @@
+// ScanTree and ScanErrorText: the toolkit walk with dendrow's rules.
 #include "dendrow/scan_tree.h"
 
 namespace vorn {
