@@ -95,13 +95,13 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
   }
 }
 
-// A tmux server of this test's own, on its own socket, removed at the end.
+// A tmux server of this test's own, on a socket in `dir`, ended with the test.
 class Tmux {
  public:
-  Tmux() : socket_("dendrow_test_" + std::to_string(getpid())) {}
+  explicit Tmux(const std::string& dir) : socket_(Quoted(dir + "/.tmux")) {}
   ~Tmux() { Run("kill-server"); }
   Captured Run(const std::string& args) const {
-    return Shell("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    return Shell("tmux -S " + socket_ + " " + args + " 2>/dev/null");
   }
   std::string Pane() const { return Run("capture-pane -p -t t").out; }
 
@@ -155,7 +155,7 @@ TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
                        "; read go; VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) +
                        " 'D:\\'; stty -g > " + Quoted(tree.Root() + "/.after") +
                        "; echo DENDROW-DONE; exec sleep 60";
-  Tmux tmux;
+  Tmux tmux(tree.Root());
   ASSERT_EQ(
       tmux.Run("new-session -d -s t -x 100 -y 30 " + Quoted("sh -c " + Quoted(script))).exit_code,
       0);
