@@ -1,5 +1,6 @@
 #include "engine/cells/screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorn {
@@ -8,7 +9,9 @@ volatile bool Screen::draw_due = false;
 
 namespace {
 // Bytes that the console acts on instead of showing.
-constexpr bool IsControl(uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+constexpr bool IsControl(uint8_t c) {
+  return c <= 13 && ((1u << 7 | 1u << 8 | 1u << 10 | 1u << 13) >> c & 1u);
+}
 }  // namespace
 
 Screen::Screen(int rows) : rows_(rows), win_y2_(rows) {
@@ -70,12 +73,27 @@ void Screen::Control(uint8_t c) {
 }
 
 void Screen::Write(std::string_view text) {
-  for (char ch : text) {
-    auto c = static_cast<uint8_t>(ch);
-    if (IsControl(c)) {
-      Control(c);
-    } else {
-      PutGlyph(c);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const uint8_t attr = text_attr;
+  while (p < end) {
+    // The glyphs up to the next control byte or the window's right edge go in as one run;
+    // a program that rewrites a progress line for every entry spends its time here.
+    Cell* out = &cells_[(cur_y_ - 1) * kColumns + (cur_x_ - 1)];
+    const int room = win_x2_ - cur_x_ + 1;
+    const int limit = end - p < room ? static_cast<int>(end - p) : room;
+    int n = 0;
+    while (n < limit && !IsControl(static_cast<uint8_t>(p[n]))) {
+      out[n] = Cell{static_cast<uint8_t>(p[n]), attr};
+      ++n;
+    }
+    p += n;
+    cur_x_ += n;
+    if (cur_x_ > win_x2_) {
+      cur_x_ = win_x1_;
+      LineFeed();
+    } else if (p < end) {
+      Control(static_cast<uint8_t>(*p++));
     }
   }
   AfterWrite();
@@ -97,8 +115,8 @@ void Screen::LineEnd() {
 }
 
 void Screen::ClearToLineEnd() {
-  Cell blank{' ', text_attr};
-  for (int x = cur_x_; x <= win_x2_; ++x) At(x, cur_y_) = blank;
+  Cell* row = &cells_[(cur_y_ - 1) * kColumns];
+  std::fill(row + cur_x_ - 1, row + win_x2_, Cell{' ', text_attr});
   AfterWrite();
 }
 

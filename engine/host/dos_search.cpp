@@ -145,20 +145,16 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   cursor->attr_mask = attr_mask;
   cursor->dir_dos_name = p.names.empty() ? std::string() : DosNameFromHost(p.names.back());
   if (int code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name)) return Finish(entry, code);
-  int fd = open(p.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+  // opendir rather than open and fdopendir: a walk opens one directory per level, and
+  // fdopendir costs two more system calls each time.
+  cursor->dir = opendir(p.path.c_str());
+  if (!cursor->dir && (errno == ENOENT || errno == ENOTDIR)) {
     std::string found;
     int code = ResolveExisting(m, p, &found);
     if (code) return Finish(entry, 3);
-    fd = open(found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    cursor->dir = opendir(found.c_str());
   }
-  if (fd < 0) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
-  cursor->dir = fdopendir(fd);
-  if (!cursor->dir) {
-    int code = DosCodeOfErrno(errno);
-    close(fd);
-    return Finish(entry, code);
-  }
+  if (!cursor->dir) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);

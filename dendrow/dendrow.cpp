@@ -1,0 +1,83 @@
+// dendrow's main routine: heading, the scan inside its "Scanning..." frame, then the report.
+#include "dendrow/dendrow.h"
+
+#include "dendrow/report.h"
+#include "dendrow/scan_tree.h"
+#include "engine/dos/console.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/frames.h"
+#include "engine/toolkit/toolkit.h"
+
+namespace vorn {
+namespace {
+
+constexpr int kParameterMax = 80;
+constexpr int kProgressEveryEntry = 2;
+
+// Everything one run of dendrow keeps; made fresh at the start of each run.
+struct DendrowState {
+  ShortStr Parameter;     // the first parameter, at most 80 characters
+  bool Recursion = true;  // scan the subdirectories too
+  WalkCounts TreeTotals;
+  uint8_t SavedCol = 1;  // the cursor just below the heading
+  uint8_t SavedRow = 1;
+  vorn::FrameWin FrameWin;  // "Scanning..."
+};
+
+void WriteHeading(DendrowState& s) {
+  TextAttr = 10;
+  WriteText("The Vorn Dendrow v1.06...");
+  WriteText("  (C) 1996-1997 Vorn Tools");
+  WriteLineEnd();
+  TextAttr = 7;
+
+  s.Parameter = ParamStr(1);
+  s.Parameter.Truncate(kParameterMax);
+  if (s.Parameter.Empty()) {
+    WriteText("Scanning Current Directory");
+  } else {
+    WriteText("Scanning: ");
+    WriteText(s.Parameter);
+  }
+  // Only a directory with its trailing "\" (or a bare drive) is scanned with its subdirectories.
+  if (!s.Parameter.Empty() && s.Parameter.Last() != '\\' && s.Parameter.Last() != ':') {
+    s.Recursion = false;
+  }
+  if (s.Recursion) WriteText(" and SubDirectories");
+  WriteLineEnd();
+}
+
+void DendrowMain() {
+  DendrowState s;
+  WriteHeading(s);
+  s.SavedCol = static_cast<uint8_t>(CursorColumn());
+  s.SavedRow = static_cast<uint8_t>(CursorRow());
+  s.TreeTotals = WalkCounts{};
+
+  s.FrameWin.OpenFrame(1, 12, 80, 3, 15, 1, "Scanning...");
+  SetWindow(3, 13, 79, 13);
+  // The whole parameter, not the 80-character copy of the heading.
+  uint8_t code = ScanTree(ParamStr(1), s.TreeTotals, kProgressEveryEntry, s.Recursion);
+
+  RestoreWindow();
+  s.FrameWin.CloseFrame();
+  NormalColours();
+  MoveCursor(s.SavedCol, s.SavedRow);
+  ClearToLineEnd();
+
+  if (code != kScanDone) {
+    WriteErrorReport(code);
+  } else {
+    WriteTotalsReport(s.TreeTotals);
+  }
+}
+
+void DendrowStartUp() {
+  ToolkitStartUp(BannerVariant::kV113Plus);
+}
+
+}  // namespace
+
+const Program kDendrow = {"dendrow", kRealModeHeapBytes, {DendrowStartUp}, DendrowMain};
+
+}  // namespace vorn

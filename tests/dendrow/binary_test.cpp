@@ -1,0 +1,198 @@
+// The real dendrow binary from build/bin: plain mode through a pipe (standard output and exit
+// code), and terminal mode inside a tmux pane (the frame while scanning, Esc, the terminal
+// given back).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "temp_tree.h"
+
+namespace vorn {
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Binary() {
+  const char* bin = std::getenv("VORN_BIN");
+  return std::string(bin ? bin : "build/bin") + "/dendrow";
+}
+
+struct Captured {
+  std::string out;
+  int exit_code = -1;
+};
+
+// Runs a shell command line and takes its standard output.
+Captured Shell(const std::string& command) {
+  Captured c;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return c;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.out.append(buf, n);
+  int status = pclose(p);
+  if (WIFEXITED(status)) c.exit_code = WEXITSTATUS(status);
+  return c;
+}
+
+const char* const kBanner = "The \xE2\x96\xA0Vorn Engine v1.13+";
+const char* const kTitle = "The Vorn Dendrow v1.06...  (C) 1996-1997 Vorn Tools\n";
+
+struct PlainCase {
+  const char* name;
+  const char* stdin_bytes;  // printf format of what standard input holds
+  const char* param;
+  const char* rest;  // standard output after the banner and title lines
+};
+
+TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
+  TempTree tree;
+  tree.Dir("Src");
+  tree.File("Src/main.c", 2049);
+  tree.File("Src/empty", 0);
+  tree.Dir("Src/Lib");
+  tree.File("Src/Lib/lib.c", 100);
+  const PlainCase cases[] = {
+      {"a tree", "", "D:\\Src\\",
+       "Scanning: D:\\Src\\ and SubDirectories\n"
+       " Found:  3 files, 1 dirs;           2149 B   (2.1 kB)   0.00 MB\n"
+       "  CD Clusters (2048):  4 =>         8192 B   (8.0 kB)   0.01 MB\n"},
+      {"one directory entry", "", "D:\\Src",
+       "Scanning: D:\\Src\n"
+       " Found:  0 files, 1 dirs;              0 B   (0.0 kB)   0.00 MB\n"
+       "  CD Clusters (2048):  0 =>            0 B   (0.0 kB)   0.00 MB\n"},
+      {"Esc on standard input", "\\033", "D:\\Src\\",
+       "Scanning: D:\\Src\\ and SubDirectories\n"
+       " Interrupted. Error 1 occured: ESC pressed\n"},
+      {"a refused masked scan", "",
+       "D:\\Src\\012345678901234567890123456789012345678901234567890123456789012345678901\\X",
+       "Scanning: D:\\Src\\012345678901234567890123456789012345678901234567890123456789012\n"
+       "345678901\\ and SubDirectories\n"
+       " Interrupted. Error 3 occured: Such scanning not implemented\n"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = "printf " + Quoted(c.stdin_bytes) +
+                          " | VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) + " " +
+                          Quoted(c.param);
+    Captured run = Shell(command);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
+    size_t title = run.out.find('\n') + 1;
+    EXPECT_EQ(run.out.substr(title), std::string(kTitle) + c.rest);
+  }
+}
+
+// A tmux server of this test's own, on a socket in `dir`, ended with the test.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& dir) : socket_(Quoted(dir + "/.tmux")) {}
+  ~Tmux() { Run("kill-server"); }
+  Captured Run(const std::string& args) const {
+    return Shell("tmux -S " + socket_ + " " + args + " 2>/dev/null");
+  }
+  std::string Pane() const { return Run("capture-pane -p -t t").out; }
+
+ private:
+  std::string socket_;
+};
+
+bool Waited(
+    const std::function<bool()>& done, int timeout_ms,
+    const std::function<void()>& meanwhile = [] {}) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    meanwhile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+std::string LineWith(const std::string& text, const std::string& part, int offset = 0) {
+  std::istringstream lines(text);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].find(part) != std::string::npos) {
+      size_t j = i + offset;
+      return j < all.size() ? all[j] : "";
+    }
+  }
+  return "";
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every key other than Esc costs the scan a pause of 99 ms, so keys typed while it runs keep
+// the frame up for as long as the test needs to look at it.
+TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
+  if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  TempTree tree;
+  for (int d = 0; d < 100; ++d) {
+    std::string dir = "D" + std::to_string(d);
+    tree.Dir(dir);
+    for (int f = 0; f < 200; ++f) tree.File(dir + "/f" + std::to_string(f), f);
+  }
+  std::string script = "stty -g > " + Quoted(tree.Root() + "/.before") +
+                       "; read go; VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) +
+                       " 'D:\\'; stty -g > " + Quoted(tree.Root() + "/.after") +
+                       "; echo DENDROW-DONE; exec sleep 60";
+  Tmux tmux(tree.Root());
+  ASSERT_EQ(
+      tmux.Run("new-session -d -s t -x 100 -y 30 " + Quoted("sh -c " + Quoted(script))).exit_code,
+      0);
+  ASSERT_TRUE(Waited([&] { return access((tree.Root() + "/.before").c_str(), F_OK) == 0; }, 5000));
+  tmux.Run("send-keys -t t go Enter");
+  tmux.Run("send-keys -t t -l xxxxxxxxxx");
+
+  std::string pane;
+  bool framed = Waited(
+      [&] {
+        pane = tmux.Pane();
+        return !LineWith(pane, "\xE2\x95\x94\xE2\x95\x90 Scanning... \xE2\x95\x90").empty();
+      },
+      5000, [&] { tmux.Run("send-keys -t t -l x"); });
+  ASSERT_TRUE(framed) << pane;
+  std::string top = LineWith(pane, " Scanning... ");
+  EXPECT_EQ(top.rfind("\xE2\x95\x94\xE2\x95\x90 Scanning... \xE2\x95\x90", 0), 0u) << pane;
+  std::string middle = LineWith(pane, " Scanning... ", 1);
+  EXPECT_EQ(middle.rfind("\xE2\x95\x91 D:\\", 0), 0u) << pane;
+  EXPECT_NE(middle.find("Files/Dirs: "), std::string::npos) << pane;
+  EXPECT_EQ(LineWith(pane, " Scanning... ", 2).rfind("\xE2\x95\x9A\xE2\x95\x90", 0), 0u) << pane;
+  EXPECT_NE(LineWith(pane, "Scanning: D:\\ and SubDirectories", -2).find(kBanner),
+            std::string::npos)
+      << pane;
+
+  tmux.Run("send-keys -t t Escape");
+  ASSERT_TRUE(
+      Waited([&] { return (pane = tmux.Pane()).find("DENDROW-DONE") != std::string::npos; }, 10000))
+      << pane;
+  EXPECT_EQ(LineWith(pane, "Scanning: D:\\ and SubDirectories", 1),
+            " Interrupted. Error 1 occured: ESC pressed")
+      << pane;
+  EXPECT_EQ(pane.find(" Scanning... "), std::string::npos) << pane;
+  EXPECT_LT(pane.find(" Interrupted. Error 1"), pane.find("DENDROW-DONE")) << pane;
+  EXPECT_EQ(FileText(tree.Root() + "/.after"), FileText(tree.Root() + "/.before"));
+  EXPECT_EQ(tmux.Run("display -p -t t '#{cursor_flag}'").out, "1\n");
+}
+
+}  // namespace
+}  // namespace vorn
