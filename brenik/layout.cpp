@@ -1,6 +1,6 @@
 // Where everything is shown: the main frame with heading, totals row and results table, the
 // statistics and info panels, the pre-scan in the progress panel, and the table's closing lines.
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
 #include "engine/toolkit/walk_tree.h"

@@ -2,7 +2,7 @@
 // rows for the screen's height, and the fixed order of the run's steps.
 #include <memory>
 
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"

@@ -1,7 +1,7 @@
 // The protocol file "Brenik.Txt": header, subdirectory and file lines, footer. Lines end in
 // CR LF. A write that fails after the header stops the program with its I/O code; the runner
 // then flushes what was written and gives the terminal back.
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"

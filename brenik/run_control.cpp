@@ -1,6 +1,6 @@
 // File errors worded into the results table, and the keys that steer a run: Esc opens the pause
 // dialog (a second Esc cancels the run), Space skips the rest of the file being read.
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/toolkit/toolkit.h"

@@ -2,7 +2,7 @@
 // footer, the panels closed, the start screen put back and the summary lines written on it.
 #include <cmath>
 
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"

@@ -7,7 +7,7 @@
 // the cells that turn from rest to fill.
 #include <algorithm>
 
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "engine/cells/number_text.h"
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"

@@ -1,7 +1,7 @@
 // The directory walk of the test run: depth-first and post-order, so that every subdirectory's
 // tree is tested before the directory's own files; a directory that cannot be listed is offered
 // for retry, and each tested directory is shown in the "Local Tree" panel and logged.
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"
 #include "engine/toolkit/frames.h"
@@ -11,7 +11,6 @@ namespace vorn {
 namespace {
 
 constexpr uint8_t kListAttrs = 55;  // read-only, hidden, system, directory, archive
-constexpr int kMaxMaskLength = 12;
 // How often a failing step of a listing is tried again before the listing counts as ended.
 constexpr int kStepRetries = 3;
 
@@ -53,13 +52,12 @@ bool IsDotEntry(const ShortStr& name) {
 }  // namespace
 
 void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
-  ShortStr own_mask = mask.Sub(0, kMaxMaskLength);
   if (b.SubdirsOn) {
     SearchEntry entry;
     int code = StartListing(b, b.TestDir + relative_path + "*.*", entry);
     while (code == 0 && !b.CancelRun) {
       if (IsDirEntry(entry) && !IsDotEntry(entry.name)) {
-        TestDirectory(b, relative_path + entry.name + "\\", own_mask);
+        TestDirectory(b, relative_path + entry.name + "\\", mask);
         Beep(3, 1000);
       }
       code = StepListing(entry);
@@ -70,7 +68,7 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
     LeaveTreePanel(b);
     if (!b.CancelRun) ProtocolSubdirLine(b, relative_path);
   }
-  TestFiles(b, relative_path, own_mask);
+  TestFiles(b, relative_path, mask);
 }
 
 }  // namespace vorn

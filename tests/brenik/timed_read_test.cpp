@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "brenik/parts.h"
+#include "brenik/routines.h"
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {

@@ -39,6 +39,18 @@ TEST_F(Walk, PostOrderWithLocalTreeAndProtocol) {
   EXPECT_EQ(TonesOf(1000, 3), 2);  // a tick after each subdirectory
 }
 
+TEST_F(Walk, LongMaskTestsTheFilesItNamesInEveryDirectory) {
+  MakeDir("S");
+  MakeFile("quarterly-report-1.dat", 10);
+  MakeFile("S/quarterly-report-2.dat", 10);
+  MakeFile("quarterly-re", 10);
+  Start();
+  ASSERT_EQ(Run({"D:\\quarterly-report*.dat", "/d"}), 0);
+  EXPECT_EQ(Text(Credits(), 4, 5, 18), "quarterly-report-2");
+  EXPECT_EQ(Text(Credits(), 4, 6, 18), "quarterly-report-1");
+  EXPECT_EQ(Text(Credits(), 3, 7, 28), "2 file(s) found to test. Don");
+}
+
 TEST_F(Walk, OpenFailingWithAccessDenied) {
   MakeFile("A", 100);
   Start();
