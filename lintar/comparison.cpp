@@ -13,7 +13,7 @@ namespace {
 void SetUpPass(LintarState& s) {
   s.LineNo = 1;
   OpenText(s.File1);
-  IoCheck();
+  CheckIo();
   if (!s.OutName.Empty()) {
     TextAttr = 7;
     WriteText("  Writing to File \"");
@@ -25,7 +25,7 @@ void SetUpPass(LintarState& s) {
     BindToConsole(s.OutFile);
   }
   CreateText(s.OutFile);
-  IoCheck();
+  CheckIo();
   s.EscPressed = false;
 }
 
@@ -55,7 +55,7 @@ void ComparePass(LintarState& s, MemorySearch search) {
   while (!AtEndChecked(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
     ReadLine(s.File1, s.Line1);
-    IoCheck();
+    CheckIo();
     s.Found = false;
     Search(s, search);
     bool selected;
@@ -69,9 +69,9 @@ void ComparePass(LintarState& s, MemorySearch search) {
     if (selected) {
       if (s.OutName.Empty()) ClearToLineEnd();
       WriteText(s.OutFile, s.Line1);
-      IoCheck();
+      CheckIo();
       WriteLineEnd(s.OutFile);
-      IoCheck();
+      CheckIo();
     }
     ++s.LineNo;
   }
@@ -91,22 +91,22 @@ void WriteSameLines(LintarState& s) {
 
 void WriteReport(LintarState& s) {
   CloseText(s.File1);
-  IoCheck();
+  CheckIo();
   WriteChar(13);
   ClearToLineEnd();
   if (!s.OutName.Empty()) {
     if (s.EscPressed) {
       WriteText(s.OutFile, "***** Esc Pressed. ***** (Line ");
-      IoCheck();
+      CheckIo();
       WriteInt(s.OutFile, s.LineNo);
-      IoCheck();
+      CheckIo();
       WriteText(s.OutFile, ")");
-      IoCheck();
+      CheckIo();
       WriteLineEnd(s.OutFile);
-      IoCheck();
+      CheckIo();
     }
     CloseText(s.OutFile);
-    IoCheck();
+    CheckIo();
   }
   TextAttr = 14;
   if (s.EscPressed) {
@@ -137,7 +137,7 @@ void WriteReport(LintarState& s) {
   }
   if (!s.InMemory) {
     CloseText(s.File2);
-    IoCheck();
+    CheckIo();
   }
   TextAttr = 7;
   WriteLineEnd();

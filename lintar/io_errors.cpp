@@ -2,6 +2,7 @@
 
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
+#include "engine/dos/system.h"
 #include "engine/toolkit/toolkit.h"
 
 namespace vorn {
@@ -49,6 +50,14 @@ bool ReportIoError(const ShortStr& name) {
   Beep(299, 99);
   WriteText(MessageFor(code));
   return true;
+}
+
+void CheckIo() {
+  int code = IoResult();
+  if (code == 0) return;
+  if (CursorColumn() > 1) WriteLineEnd();
+  ClearToLineEnd();
+  FatalError(code);
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 
 #include "engine/dos/files.h"
 #include "engine/toolkit/text.h"
+#include "lintar/io_errors.h"
 
 namespace vorn {
 
@@ -64,12 +65,12 @@ void SearchListByIndex(LintarState& s) {
 
 void SearchByRereading(LintarState& s) {
   if (!AtEnd(s.File2)) {
-    IoCheck();
+    CheckIo();
     ReadLine(s.File2, s.Line2);
-    IoCheck();
+    CheckIo();
     s.Line2Read = true;
   } else {
-    IoCheck();
+    CheckIo();
     s.Identical = false;
   }
   // Before any line of the second file was read, Line2 holds a name, not a line.
@@ -79,15 +80,15 @@ void SearchByRereading(LintarState& s) {
   }
   s.SameOrder = false;
   CloseText(s.File2);
-  IoCheck();
+  CheckIo();
   OpenText(s.File2);
-  IoCheck();
+  CheckIo();
   while (!s.Found) {
     bool at_end = AtEnd(s.File2);
-    IoCheck();
+    CheckIo();
     if (at_end) break;
     ReadLine(s.File2, s.Line2);
-    IoCheck();
+    CheckIo();
     s.Line2Read = true;
     if (EqualStr(s.Line1, s.Line2, s.CaseSensitive)) s.Found = true;
   }

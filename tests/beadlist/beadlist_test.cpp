@@ -146,7 +146,9 @@ TEST_F(BeadlistTest, DoneOfAnItemDisposesOnlyTheItemsAfterIt) {
 }
 
 // Print and the start-up run inside programs: their effects are console output and exit codes.
-void PrintHead() { ItemList::New()->Head()->Print(); }
+void PrintHead() {
+  ItemList::New()->Head()->Print();
+}
 void PrintLines() {
   LineItem::New(ShortStr("first line"))->Print();
   LineItem::New(ShortStr(""))->Print();

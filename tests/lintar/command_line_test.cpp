@@ -58,7 +58,7 @@ struct SwitchCase {
   std::vector<std::string> extra;
   bool case_sensitive;
   bool write_missing;
-  std::string out_name;                 // "" : results on the console
+  std::string out_name;                   // "" : results on the console
   std::vector<std::string> error_params;  // "Error Parameter " lines, in order
 };
 
@@ -99,8 +99,8 @@ TEST_F(CommandLineTest, SwitchesOutputNameAndErrorParameters) {
         << label;
 
     // Found lines: two Abc under /c, none without it.
-    std::vector<std::string> found = c.case_sensitive ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"Abc", "Abc"};
+    std::vector<std::string> found =
+        c.case_sensitive ? std::vector<std::string>{} : std::vector<std::string>{"Abc", "Abc"};
     std::vector<std::string> missing = c.case_sensitive
                                            ? std::vector<std::string>{"Abc", "xyz", "Abc"}
                                            : std::vector<std::string>{"xyz"};
@@ -144,9 +144,9 @@ TEST_F(CommandLineTest, SecondNameEndingInBackslashOrColonTakesTheFirstNamePart)
   WriteFile("A.TXT", DosLines({"one", "three"}));
   WriteFile("OLD.TXT", DosLines({"one", "two"}));
   const CompletionCase cases[] = {
-      {{"D:\\WORK\\A.TXT", "D:\\OLD\\"}, "one"},  // D:\OLD\A.TXT
-      {{"D:\\WORK\\A.TXT", "D:"}, "two"},         // D:A.TXT, at the drive's root
-      {{"D:\\WORK\\A.TXT", "D:\\"}, "two"},       // D:\A.TXT
+      {{"D:\\WORK\\A.TXT", "D:\\OLD\\"}, "one"},      // D:\OLD\A.TXT
+      {{"D:\\WORK\\A.TXT", "D:"}, "two"},             // D:A.TXT, at the drive's root
+      {{"D:\\WORK\\A.TXT", "D:\\"}, "two"},           // D:\A.TXT
       {{"D:\\WORK\\A.TXT", "D:\\OLD.TXT"}, "three"},  // a whole name: taken unchanged
   };
   for (const CompletionCase& c : cases) {
@@ -196,10 +196,10 @@ TEST_F(CommandLineTest, AnOutputFileThatIsAnInputFileIsRefusedBeforeAnythingIsWr
   WriteFile("OLD/A.TXT", second);
   ASSERT_EQ(link(HostPath("A.TXT").c_str(), HostPath("LINK.TXT").c_str()), 0);
   const std::vector<std::string> cases[] = {
-      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\A.TXT"},      // the first file
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\A.TXT"},       // the first file
       {"D:\\A.TXT", "D:\\OLD\\A.TXT", "d:\\old\\a.txt"},  // the second, in other letters
-      {"D:\\A.TXT", "D:\\OLD\\", "D:\\OLD\\A.TXT"},      // the completed second name
-      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\LINK.TXT"},   // another name of the first
+      {"D:\\A.TXT", "D:\\OLD\\", "D:\\OLD\\A.TXT"},       // the completed second name
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\LINK.TXT"},    // another name of the first
       {"D:\\A.TXT", "D:\\OLD\\A.TXT", "/=", "D:\\OLD\\..\\A.TXT", "/c"},
   };
   for (const auto& args : cases) {

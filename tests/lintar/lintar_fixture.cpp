@@ -49,7 +49,9 @@ LintarTest::~LintarTest() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string LintarTest::HostPath(const std::string& name) const { return dir_ + "/" + name; }
+std::string LintarTest::HostPath(const std::string& name) const {
+  return dir_ + "/" + name;
+}
 
 void LintarTest::WriteFile(const std::string& name, const std::string& content) {
   std::filesystem::path path = HostPath(name);

@@ -41,9 +41,9 @@ class LintarTest : public ::testing::Test {
 
   struct Options {
     uint32_t heap_bytes = kRealModeHeapBytes;
-    const Program* program = nullptr;  // default: Lintar
-    bool trace = false;                // record the cursor row after every write, and bells
-    std::string faults;                // fault rules of the machine
+    const Program* program = nullptr;       // default: Lintar
+    bool trace = false;                     // record the cursor row after every write, and bells
+    std::string faults;                     // fault rules of the machine
     void (*setup)(TestMachine&) = nullptr;  // keys and other changes before the run
   };
   LintarRun Run(const std::vector<std::string>& args, const Options& options);
