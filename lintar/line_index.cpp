@@ -52,8 +52,8 @@ void LineIndex::Append(LineItem* item) {
   hashes_.push_back(HashText(Key(item->View(), buffer)));
 }
 
-bool LineIndex::SameKey(uint32_t pos, std::string_view key) const {
-  std::string_view text = items_[pos]->View();
+bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
+  std::string_view text = item->View();
   if (text.size() != key.size()) return false;
   if (case_sensitive_) return text == key;
   for (size_t i = 0; i < key.size(); ++i) {
@@ -66,15 +66,14 @@ void LineIndex::Build() {
   const uint32_t n = Size();
   size_t capacity = 16;
   while (capacity < 2 * static_cast<size_t>(n)) capacity *= 2;
-  table_.assign(capacity, Slot{0, 0});
+  table_.assign(capacity, Slot{0, 0, nullptr});
   const size_t mask = capacity - 1;
 
-  // Groups are numbered by first occurrence; group_start_ first counts each group's lines and
-  // then becomes the offsets. While grouping, positions_[g] is the first position of group g,
-  // whose text stands for the group.
+  // Each distinct text gets a slot and a group number, by first occurrence; group_start_ first
+  // counts the group's items.
   std::vector<uint32_t> group_of(n);
+  std::vector<uint32_t> first_position;
   group_start_.clear();
-  positions_.clear();
   char buffer[ShortStr::kMaxLength];
   for (uint32_t i = 0; i < n; ++i) {
     uint64_t h = hashes_[i];
@@ -83,16 +82,17 @@ void LineIndex::Build() {
     size_t slot = (h >> 32) & mask;
     while (true) {
       Slot& s = table_[slot];
-      if (s.group == 0) {
-        s = Slot{low, static_cast<uint32_t>(group_start_.size()) + 1};
-        group_of[i] = static_cast<uint32_t>(group_start_.size());
+      if (!s.first) {
+        auto group = static_cast<uint32_t>(group_start_.size());
+        s = Slot{low, group, items_[i]};
+        group_of[i] = group;
         group_start_.push_back(1);
-        positions_.push_back(i);
+        first_position.push_back(i);
         break;
       }
-      if (s.hash == low && SameKey(positions_[s.group - 1], key)) {
-        group_of[i] = s.group - 1;
-        ++group_start_[s.group - 1];
+      if (s.hash == low && SameKey(s.first, key)) {
+        group_of[i] = s.info;
+        ++group_start_[s.info];
         break;
       }
       slot = (slot + 1) & mask;
@@ -100,18 +100,26 @@ void LineIndex::Build() {
   }
   hashes_.clear();
   hashes_.shrink_to_fit();
-  // Counts to offsets, then the positions of each group in ascending order.
+  // Counts to offsets; the positions of each repeated text in ascending order.
   const auto groups = static_cast<uint32_t>(group_start_.size());
   uint32_t offset = 0;
   for (uint32_t g = 0; g < groups; ++g) {
     uint32_t count = group_start_[g];
     group_start_[g] = offset;
-    offset += count;
+    if (count > 1) offset += count;
   }
   group_start_.push_back(offset);
-  positions_.assign(n, 0);
+  positions_.assign(offset, 0);
   std::vector<uint32_t> fill(group_start_.begin(), group_start_.end() - 1);
-  for (uint32_t i = 0; i < n; ++i) positions_[fill[group_of[i]]++] = i;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t g = group_of[i];
+    if (group_start_[g + 1] > group_start_[g]) positions_[fill[g]++] = i;
+  }
+  for (Slot& s : table_) {
+    if (!s.first) continue;
+    uint32_t g = s.info;
+    s.info = group_start_[g + 1] > group_start_[g] ? kGroupBit | g : first_position[g];
+  }
 }
 
 void LineIndex::Clear() {
@@ -122,21 +130,21 @@ void LineIndex::Clear() {
   positions_ = {};
 }
 
-std::span<const uint32_t> LineIndex::Positions(const ShortStr& line) const {
-  if (table_.empty()) return {};
+LineIndex::Hit LineIndex::Find(const ShortStr& line) const {
+  if (table_.empty()) return {{}, nullptr};
   char buffer[ShortStr::kMaxLength];
   std::string_view key = Key(line.View(), buffer);
   uint64_t h = HashText(key);
   auto low = static_cast<uint32_t>(h);
   const size_t mask = table_.size() - 1;
-  for (size_t slot = (h >> 32) & mask; table_[slot].group != 0; slot = (slot + 1) & mask) {
+  for (size_t slot = (h >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {
     const Slot& s = table_[slot];
-    uint32_t g = s.group - 1;
-    if (s.hash == low && SameKey(positions_[group_start_[g]], key)) {
-      return {positions_.data() + group_start_[g], group_start_[g + 1] - group_start_[g]};
-    }
+    if (s.hash != low || !SameKey(s.first, key)) continue;
+    if (!(s.info & kGroupBit)) return {{&s.info, 1}, s.first};
+    uint32_t g = s.info & ~kGroupBit;
+    return {{positions_.data() + group_start_[g], group_start_[g + 1] - group_start_[g]}, s.first};
   }
-  return {};
+  return {{}, nullptr};
 }
 
 }  // namespace vorn

@@ -28,25 +28,33 @@ class LineIndex {
   uint32_t Size() const { return static_cast<uint32_t>(items_.size()); }
   // The item at `pos`; nil for Size(), the position past the last item.
   LineItem* ItemAt(uint32_t pos) const { return pos < Size() ? items_[pos] : nullptr; }
-  // The positions, ascending, of the items whose text equals `line` under the case rule.
-  std::span<const uint32_t> Positions(const ShortStr& line) const;
+  struct Hit {
+    std::span<const uint32_t> positions;  // ascending; empty when no item holds the text
+    LineItem* first;                      // the item at positions[0]
+  };
+  // The items whose text equals `line` under the case rule.
+  Hit Find(const ShortStr& line) const;
 
  private:
+  // A text held by one item has its position in the slot itself, so that the common look-up
+  // reads only the slot and that item.
+  static constexpr uint32_t kGroupBit = 0x80000000u;
   struct Slot {
-    uint32_t hash;   // low half of the text's hash
-    uint32_t group;  // 1 + the group's number; 0 marks an empty slot
+    uint32_t hash;    // low half of the text's hash
+    uint32_t info;    // the position of a text held once, else kGroupBit | the group's number
+    LineItem* first;  // the first item holding the text; nil marks an empty slot
   };
   // The text a line is indexed by: itself, or upper-cased (a-z only) when case is ignored.
   std::string_view Key(std::string_view text, char* buffer) const;
-  // Whether the item at `pos` has the text `key` (a key made by Key).
-  bool SameKey(uint32_t pos, std::string_view key) const;
+  // Whether `item` has the text `key` (a key made by Key).
+  bool SameKey(const LineItem* item, std::string_view key) const;
 
   bool case_sensitive_ = true;
   std::vector<LineItem*> items_;
   std::vector<uint64_t> hashes_;       // per position, until Build
   std::vector<Slot> table_;            // size a power of two, at most half full
   std::vector<uint32_t> group_start_;  // group g: positions_[group_start_[g], group_start_[g+1])
-  std::vector<uint32_t> positions_;
+  std::vector<uint32_t> positions_;    // of the texts held more than once
 };
 
 }  // namespace vorn

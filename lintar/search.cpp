@@ -43,7 +43,8 @@ void SearchListByIndex(LintarState& s) {
     s.SameOrder = false;
     first_compared = 0;
   }
-  std::span<const uint32_t> at = s.Index.Positions(s.Line1);
+  LineIndex::Hit hit = s.Index.Find(s.Line1);
+  std::span<const uint32_t> at = hit.positions;
   if (at.empty()) {
     s.SameOrder = false;
     s.Identical = false;
@@ -60,7 +61,7 @@ void SearchListByIndex(LintarState& s) {
   if (match != first_compared) s.Identical = false;
   s.Found = true;
   s.CurPos = match + 1;
-  s.Cur = s.Index.ItemAt(s.CurPos);
+  s.Cur = match == at[0] ? hit.first->GetNext() : s.Index.ItemAt(s.CurPos);
 }
 
 void SearchByRereading(LintarState& s) {

@@ -16,12 +16,11 @@ struct PipeRun {
 
 class BinariesTest : public LintarTest {
  protected:
-  // Runs `command` (after the bin directory, with D: mapped) in a shell, input from /dev/null.
+  // Runs `command` (an executable of VORN_BIN and its parameters) in a shell with D: mapped,
+  // its input from /dev/null.
   PipeRun Shell(const std::string& env, const std::string& command) {
-    const char* bin = std::getenv("VORN_BIN");
-    EXPECT_NE(bin, nullptr) << "VORN_BIN names the directory of the executables";
-    std::string line = "VORN_DRIVE_D='" + dir_ + "' " + env + " '" + (bin ? bin : ".") + "'/" +
-                       command + " </dev/null";
+    std::string line = "VORN_DRIVE_D='" + dir_ + "' " + env + " '" + std::getenv("VORN_BIN") +
+                       "'/" + command + " </dev/null";
     PipeRun run{-1, ""};
     FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return run;
@@ -35,6 +34,7 @@ class BinariesTest : public LintarTest {
 };
 
 TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
+  ASSERT_NE(std::getenv("VORN_BIN"), nullptr) << "VORN_BIN names the directory of the executables";
   WriteFile("A.TXT", DosLines({"one", "two", "three"}));
   WriteFile("B.TXT", "three\ntwo\n");
   const std::string banner =
