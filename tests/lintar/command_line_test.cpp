@@ -189,6 +189,34 @@ TEST_F(CommandLineTest, OpenErrorsShowTheParameterAsTyped) {
   }
 }
 
+TEST_F(CommandLineTest, OpenErrorMessagesByCode) {
+  WriteFile("A.TXT", DosLines({"one"}));
+  WriteFile("B.TXT", DosLines({"one"}));
+  const std::pair<int, std::string> cases[] = {
+      {2, "Not Found"},
+      {3, "Path Not Found"},
+      {4, "Too many open files"},
+      {5, "Access Denied (?read-only)"},
+      {6, "Invalid file handle"},
+      {150, "Share- or Write-protected"},
+      {152, "Drive not Ready"},
+      {154, "CRC failed"},
+      {158, "Sector not found"},
+      {161, "Device read fault"},
+      {162, "Hardware failure"},
+      {31, "- Unexpected error"},
+      {101, "- Unexpected error"},
+  };
+  for (const auto& [code, message] : cases) {
+    Options fault;
+    fault.faults = "open:b.txt:" + std::to_string(code);
+    LintarRun run = Run({"D:\\A.TXT", "D:\\B.TXT"}, fault);
+    EXPECT_EQ(run.code, 1) << code;
+    std::string line = "Error " + std::to_string(code) + ": D:\\B.TXT " + message;
+    EXPECT_EQ(run.LineStartingWith("Error ").substr(0, line.size()), line);
+  }
+}
+
 TEST_F(CommandLineTest, AnOutputFileThatIsAnInputFileIsRefusedBeforeAnythingIsWritten) {
   const std::string first = DosLines({"one", "two"});
   const std::string second = DosLines({"two"});

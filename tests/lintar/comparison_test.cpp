@@ -291,6 +291,21 @@ TEST_F(ComparisonTest, ReadFailuresAreFatalWithTheirCode) {
   }
 }
 
+TEST_F(ComparisonTest, ALineTheHeapCannotHoldEndsTheLoadingWithoutStopping) {
+  // 320 bytes: the list (32), then "a" (26) leaves 262, enough for the reserve after a
+  // one-character line but not for an item with a 255-character text (280).
+  const std::string long_line(255, 'L');
+  WriteFile("ONE.TXT", DosLines({long_line, "a", "b"}));
+  WriteFile("TWO.TXT", DosLines({"a", long_line, "c"}));
+  Options small;
+  small.heap_bytes = 320;
+  LintarRun run = Run({"D:\\ONE.TXT", "D:\\TWO.TXT"}, small);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_TRUE(run.Shows("Lines Read: 3:1+  Turbo: OFF")) << "only the line held counts";
+  EXPECT_TRUE(run.Shows(" Number of Different Lines: 1"));
+  EXPECT_TRUE(run.Shows("b"));
+}
+
 TEST_F(ComparisonTest, LintarRereadsASecondFileThatLintar2Holds) {
   // About 1.3 MB of items and text: more than the real-mode heap.
   std::vector<std::string> second, first;
