@@ -77,8 +77,9 @@ void LineIndex::Build() {
   char buffer[ShortStr::kMaxLength];
   constexpr uint32_t kPrefetchAhead = 16;  // slots are met in random order: ask for them early
   for (uint32_t i = 0; i < n; ++i) {
-    if (i + kPrefetchAhead < n)
+    if (i + kPrefetchAhead < n) {
       __builtin_prefetch(&table_[(hashes_[i + kPrefetchAhead] >> 32) & mask]);
+    }
     uint64_t h = hashes_[i];
     auto low = static_cast<uint32_t>(h);
     std::string_view key = Key(items_[i]->View(), buffer);

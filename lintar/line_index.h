@@ -37,7 +37,8 @@ class LineIndex {
 
  private:
   // A text held by one item has its position in the slot itself, so that the common look-up
-  // reads only the slot and that item.
+  // reads only the slot and that item. Positions stay below kGroupBit: the heap is at most 2^31
+  // bytes and every item takes more than one of them.
   static constexpr uint32_t kGroupBit = 0x80000000u;
   struct Slot {
     uint32_t hash;    // low half of the text's hash
