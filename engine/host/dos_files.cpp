@@ -210,7 +210,11 @@ void ReadLine(TextFile& file, ShortStr& line) {
     return;
   }
   if (s.mode != TextFile::State::Mode::kRead) return Fail(104);  // file not open for input
-  if (int code = M().faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
+  // Only look at the name when there are rules: this runs once per line read.
+  FaultRules& faults = M().faults;
+  if (!faults.Empty()) {
+    if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
+  }
   char text[ShortStr::kMaxLength];
   int length = 0;
   while (s.Fill()) {

@@ -1,0 +1,147 @@
+#include "lintar/comparison.h"
+
+#include "engine/dos/console.h"
+#include "engine/dos/files.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/frames.h"
+#include "lintar/io_errors.h"
+#include "lintar/search.h"
+
+namespace vorn {
+namespace {
+
+void SetUpPass(LintarState& s) {
+  s.LineNo = 1;
+  OpenText(s.File1);
+  CheckIo();
+  if (!s.OutName.Empty()) {
+    TextAttr = 7;
+    WriteText("  Writing to File \"");
+    WriteText(s.OutName);
+    WriteText("\"");
+    WriteLineEnd();
+    AssignText(s.OutFile, s.OutName);
+  } else {
+    BindToConsole(s.OutFile);
+  }
+  CreateText(s.OutFile);
+  CheckIo();
+  s.EscPressed = false;
+}
+
+void ShowProgress(LintarState& s) {
+  WriteText(" In Progress ");
+  WriteInt(s.LineNo, 7);
+  // The first file may have grown since it was counted: the bar never passes its end.
+  double ratio = s.Lines1 ? static_cast<double>(s.LineNo) / s.Lines1 * 100 : 100;
+  int percent = ratio < 100 ? static_cast<int>(ratio) : 100;
+  DrawBar(22, CursorRow(), 48, percent, 178, 176);
+  WriteText(" ");
+  WriteInt(s.Lines1);
+  WriteChar(13);
+  if (KeyWaiting() && ReadKeyCode() == 27) s.EscPressed = true;
+}
+
+void Search(LintarState& s, MemorySearch search) {
+  if (!s.InMemory) return SearchByRereading(s);
+  if (search == MemorySearch::kIndexed) return SearchListByIndex(s);
+  SearchListByWalk(s);
+}
+
+}  // namespace
+
+void ComparePass(LintarState& s, MemorySearch search) {
+  SetUpPass(s);
+  while (!AtEndChecked(s.File1) && !s.EscPressed) {
+    if (s.LineNo % 32 == 1) ShowProgress(s);
+    ReadLine(s.File1, s.Line1);
+    CheckIo();
+    s.Found = false;
+    Search(s, search);
+    bool selected;
+    if (s.Found) {
+      ++s.SameCount;
+      selected = !s.WriteMissing;
+    } else {
+      ++s.DiffCount;
+      selected = s.WriteMissing;
+    }
+    if (selected) {
+      if (s.OutName.Empty()) ClearToLineEnd();
+      WriteText(s.OutFile, s.Line1);
+      CheckIo();
+      WriteLineEnd(s.OutFile);
+      CheckIo();
+    }
+    ++s.LineNo;
+  }
+}
+
+namespace {
+void WriteSameLines(LintarState& s) {
+  WriteText("  Number of Same Lines: ");
+  WriteInt(s.SameCount);
+  if (s.SameOrder) {
+    bool used_up = s.InMemory ? s.Cur == nullptr : AtEndChecked(s.File2);
+    WriteText(s.Identical && used_up ? "     (Identical)" : "     (same order)");
+  }
+  WriteLineEnd();
+}
+}  // namespace
+
+void WriteReport(LintarState& s) {
+  CloseText(s.File1);
+  CheckIo();
+  WriteChar(13);
+  ClearToLineEnd();
+  if (!s.OutName.Empty()) {
+    if (s.EscPressed) {
+      WriteText(s.OutFile, "***** Esc Pressed. ***** (Line ");
+      CheckIo();
+      WriteInt(s.OutFile, s.LineNo);
+      CheckIo();
+      WriteText(s.OutFile, ")");
+      CheckIo();
+      WriteLineEnd(s.OutFile);
+      CheckIo();
+    }
+    CloseText(s.OutFile);
+    CheckIo();
+  }
+  TextAttr = 14;
+  if (s.EscPressed) {
+    WriteText("Esc Pressed (Line ");
+    WriteInt(s.LineNo);
+    WriteText("). Bye...");
+  } else {
+    if (s.Lines1 == 0) {
+      WriteText("  No Lines in 1st File.");
+      WriteLineEnd();
+    } else {
+      if (s.DiffCount == 0) {
+        WriteText(" All 1st File Lines found in 2nd File.");
+      } else {
+        WriteText(" Number of Different Lines: ");
+        WriteInt(s.DiffCount);
+      }
+      WriteLineEnd();
+      if (s.SameCount == 0) {
+        WriteText("  No 1st File Lines found in 2nd File.");
+        WriteLineEnd();
+      } else {
+        WriteSameLines(s);
+      }
+    }
+    TextAttr = 10;
+    WriteText("Done. Bye...");
+  }
+  if (!s.InMemory) {
+    CloseText(s.File2);
+    CheckIo();
+  }
+  TextAttr = 7;
+  WriteLineEnd();
+  ExitProgram(0);
+}
+
+}  // namespace vorn

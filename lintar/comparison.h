@@ -1,0 +1,14 @@
+// The comparison pass: every line of the first file looked up in the second, the selected lines
+// written to the console or the output file, progress every 32 lines with Esc, and the report.
+#pragma once
+
+#include "lintar/lintar_main.h"
+#include "lintar/lintar_state.h"
+
+namespace vorn {
+
+void ComparePass(LintarState& s, MemorySearch search);
+// Ends the run: output file closed (with its Esc marker), the report, exit code 0.
+[[noreturn]] void WriteReport(LintarState& s);
+
+}  // namespace vorn

@@ -1,0 +1,63 @@
+#include "lintar/io_errors.h"
+
+#include "engine/dos/console.h"
+#include "engine/dos/files.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/toolkit.h"
+
+namespace vorn {
+namespace {
+
+const char* const IoErrorText[5] = {
+    "Not Found",                   // 2
+    "Path Not Found",              // 3
+    "Too many open files",         // 4
+    "Access Denied (?read-only)",  // 5
+    "Invalid file handle",         // 6
+};
+
+const char* MessageFor(int code) {
+  if (code >= 2 && code <= 6) return IoErrorText[code - 2];
+  switch (code) {
+    case 150:
+      return "Share- or Write-protected";
+    case 152:
+      return "Drive not Ready";
+    case 154:
+      return "CRC failed";
+    case 158:
+      return "Sector not found";
+    case 161:
+      return "Device read fault";
+    case 162:
+      return "Hardware failure";
+    default:
+      return "- Unexpected error";
+  }
+}
+
+}  // namespace
+
+bool ReportIoError(const ShortStr& name) {
+  int code = IoResult() & 0xFF;
+  if (code == 0) return false;
+  SetTextColour(12);
+  WriteText("Error ");
+  WriteInt(code);
+  WriteText(": ");
+  WriteText(name);
+  WriteText(" ");
+  Beep(299, 99);
+  WriteText(MessageFor(code));
+  return true;
+}
+
+void CheckIo() {
+  int code = IoResult();
+  if (code == 0) return;
+  if (CursorColumn() > 1) WriteLineEnd();
+  ClearToLineEnd();
+  FatalError(code);
+}
+
+}  // namespace vorn

@@ -1,0 +1,154 @@
+#include "lintar/line_index.h"
+
+#include <cstring>
+
+#include "engine/dos/console.h"
+
+namespace vorn {
+namespace {
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+// A fast 64-bit hash of a short text, eight bytes at a time.
+uint64_t HashText(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xBF58476D1CE4E5B9ull);
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = Mix(h ^ word) * 0x94D049BB133111EBull;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  return Mix(h ^ tail ^ (uint64_t{n} << 56));
+}
+
+}  // namespace
+
+void LineIndex::Reset(bool case_sensitive) {
+  Clear();
+  case_sensitive_ = case_sensitive;
+}
+
+std::string_view LineIndex::Key(std::string_view text, char* buffer) const {
+  if (case_sensitive_) return text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    buffer[i] = static_cast<char>(UpCaseChar(static_cast<uint8_t>(text[i])));
+  }
+  return {buffer, text.size()};
+}
+
+void LineIndex::Append(LineItem* item) {
+  char buffer[ShortStr::kMaxLength];
+  items_.push_back(item);
+  hashes_.push_back(HashText(Key(item->View(), buffer)));
+}
+
+bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
+  std::string_view text = item->View();
+  if (text.size() != key.size()) return false;
+  if (case_sensitive_) return text == key;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (UpCaseChar(static_cast<uint8_t>(text[i])) != static_cast<uint8_t>(key[i])) return false;
+  }
+  return true;
+}
+
+void LineIndex::Build() {
+  const uint32_t n = Size();
+  size_t capacity = 16;
+  while (capacity < 2 * static_cast<size_t>(n)) capacity *= 2;
+  table_.assign(capacity, Slot{0, 0, nullptr});
+  const size_t mask = capacity - 1;
+
+  // Each distinct text gets a slot and a group number, by first occurrence; group_start_ first
+  // counts the group's items.
+  std::vector<uint32_t> group_of(n);
+  std::vector<uint32_t> first_position;
+  group_start_.clear();
+  char buffer[ShortStr::kMaxLength];
+  constexpr uint32_t kPrefetchAhead = 16;  // slots are met in random order: ask for them early
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) {
+      __builtin_prefetch(&table_[(hashes_[i + kPrefetchAhead] >> 32) & mask]);
+    }
+    uint64_t h = hashes_[i];
+    auto low = static_cast<uint32_t>(h);
+    std::string_view key = Key(items_[i]->View(), buffer);
+    size_t slot = (h >> 32) & mask;
+    while (true) {
+      Slot& s = table_[slot];
+      if (!s.first) {
+        auto group = static_cast<uint32_t>(group_start_.size());
+        s = Slot{low, group, items_[i]};
+        group_of[i] = group;
+        group_start_.push_back(1);
+        first_position.push_back(i);
+        break;
+      }
+      if (s.hash == low && SameKey(s.first, key)) {
+        group_of[i] = s.info;
+        ++group_start_[s.info];
+        break;
+      }
+      slot = (slot + 1) & mask;
+    }
+  }
+  hashes_.clear();
+  hashes_.shrink_to_fit();
+  // Counts to offsets; the positions of each repeated text in ascending order.
+  const auto groups = static_cast<uint32_t>(group_start_.size());
+  uint32_t offset = 0;
+  for (uint32_t g = 0; g < groups; ++g) {
+    uint32_t count = group_start_[g];
+    group_start_[g] = offset;
+    if (count > 1) offset += count;
+  }
+  group_start_.push_back(offset);
+  positions_.assign(offset, 0);
+  std::vector<uint32_t> fill(group_start_.begin(), group_start_.end() - 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t g = group_of[i];
+    if (group_start_[g + 1] > group_start_[g]) positions_[fill[g]++] = i;
+  }
+  for (Slot& s : table_) {
+    if (!s.first) continue;
+    uint32_t g = s.info;
+    s.info = group_start_[g + 1] > group_start_[g] ? kGroupBit | g : first_position[g];
+  }
+}
+
+void LineIndex::Clear() {
+  items_ = {};
+  hashes_ = {};
+  table_ = {};
+  group_start_ = {};
+  positions_ = {};
+}
+
+LineIndex::Hit LineIndex::Find(const ShortStr& line) const {
+  if (table_.empty()) return {{}, nullptr};
+  char buffer[ShortStr::kMaxLength];
+  std::string_view key = Key(line.View(), buffer);
+  uint64_t h = HashText(key);
+  auto low = static_cast<uint32_t>(h);
+  const size_t mask = table_.size() - 1;
+  for (size_t slot = (h >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {
+    const Slot& s = table_[slot];
+    if (s.hash != low || !SameKey(s.first, key)) continue;
+    if (!(s.info & kGroupBit)) return {{&s.info, 1}, s.first};
+    uint32_t g = s.info & ~kGroupBit;
+    return {{positions_.data() + group_start_[g], group_start_[g + 1] - group_start_[g]}, s.first};
+  }
+  return {{}, nullptr};
+}
+
+}  // namespace vorn

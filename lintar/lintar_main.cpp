@@ -1,0 +1,42 @@
+#include "lintar/lintar_main.h"
+
+#include <memory>
+
+#include "engine/dos/console.h"
+#include "engine/dos/system.h"
+#include "lintar/command_line.h"
+#include "lintar/comparison.h"
+#include "lintar/preparation.h"
+
+namespace vorn {
+
+void LintarMain(const BuildTexts& texts, MemorySearch search) {
+  auto state = std::make_unique<LintarState>();
+  LintarState& s = *state;
+
+  TextAttr = 10;
+  WriteText(texts.title);
+  TextAttr = 15;
+  WriteText(" Available Memory ");
+  WriteInt(FreeMemory());
+  WriteText(" B");
+  WriteLineEnd();
+
+  if (ParamCount() < 2) {
+    WriteHelp(texts);
+    ExitProgram(1);
+  }
+
+  ScanParameters(s);
+  ShortStr second_name = NameInputFiles(s);
+  RefuseOutputIsInput(s, second_name);
+
+  CountFirstFile(s);
+  LoadSecondFile(s, search);
+  WriteStatusLine(s);
+
+  ComparePass(s, search);
+  WriteReport(s);
+}
+
+}  // namespace vorn

@@ -1,0 +1,113 @@
+#include "lintar/preparation.h"
+
+#include "beadlist/line_item.h"
+#include "engine/dos/console.h"
+#include "engine/dos/files.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/toolkit.h"
+#include "lintar/io_errors.h"
+
+namespace vorn {
+namespace {
+
+// The preparing text at the right end of the line; the cursor goes back to column 1.
+void WritePreparing(const char* text) {
+  WriteText(ShortStr(std::string(79 - std::string_view(text).size(), ' ')));
+  WriteText(text);
+  WriteChar(13);
+}
+
+void WriteLineCount(uint32_t count) {
+  WriteText("Line: ");
+  WriteInt(count);
+  WriteChar(13);
+}
+
+void OpenInput(TextFile& file, int param) {
+  OpenText(file);
+  if (ReportIoError(ParamStr(param))) {
+    TextAttr = 7;
+    WriteLineEnd();
+    ExitProgram(1);
+  }
+}
+
+}  // namespace
+
+bool HeapHasRoom(const LintarState& s) {
+  return static_cast<int64_t>(LargestFreeBlock()) >= 256 + s.Line2.Length();
+}
+
+void CountFirstFile(LintarState& s) {
+  WritePreparing("1st File Preparing...");
+  OpenInput(s.File1, 1);
+  s.Lines1 = 0;
+  s.DiffCount = 0;
+  s.SameCount = 0;
+  while (!AtEndChecked(s.File1)) {
+    if (s.Lines1 % 64 == 0) WriteLineCount(s.Lines1);
+    ReadLine(s.File1, s.Line1);
+    CheckIo();
+    ++s.Lines1;
+  }
+  CloseText(s.File1);
+  CheckIo();
+}
+
+void LoadSecondFile(LintarState& s, MemorySearch search) {
+  WritePreparing("2nd File Preparing...");
+  s.Loaded2 = 0;
+  s.List = ItemList::New();
+  OpenInput(s.File2, 2);
+  const bool indexed = search == MemorySearch::kIndexed;
+  if (indexed) s.Index.Reset(s.CaseSensitive);
+  // A line item that the heap cannot give ends the loading as a failed HeapHasRoom does.
+  bool heap_gave_out = false;
+  while (!AtEndChecked(s.File2) && HeapHasRoom(s)) {
+    ++s.Loaded2;
+    if (s.Loaded2 % 64 == 0) WriteLineCount(s.Loaded2);
+    ReadLine(s.File2, s.Line2);
+    CheckIo();
+    s.Line2Read = true;
+    LineItem* item = LineItem::New(s.Line2);
+    if (!item) {
+      --s.Loaded2;
+      heap_gave_out = true;
+      break;
+    }
+    s.List->Add(item);
+    if (indexed) s.Index.Append(item);
+  }
+  CloseText(s.File2);
+  CheckIo();
+  ClearToLineEnd();
+  if (!heap_gave_out && HeapHasRoom(s)) {
+    s.List->First();
+    s.Cur = s.List->Current();
+    if (indexed) s.Index.Build();
+  } else {
+    s.InMemory = false;
+    s.Index.Clear();
+    OpenText(s.File2);
+    CheckIo();
+  }
+}
+
+void WriteStatusLine(const LintarState& s) {
+  WriteText("Lines Read: ");
+  WriteInt(s.Lines1);
+  WriteText(":");
+  WriteInt(s.Loaded2);
+  if (!s.InMemory) WriteText("+");
+  TextAttr = 13;
+  WriteText("  Turbo: ");
+  WriteText(OnOffText[s.InMemory ? 1 : 0]);
+  if (!s.CaseSensitive) {
+    TextAttr = 11;
+    WriteText("  Case Sensitivity: OFF");
+  }
+  TextAttr = 7;
+  WriteLineEnd();
+}
+
+}  // namespace vorn

@@ -1,0 +1,98 @@
+#include "lintar/search.h"
+
+#include <algorithm>
+
+#include "engine/dos/files.h"
+#include "engine/toolkit/text.h"
+#include "lintar/io_errors.h"
+
+namespace vorn {
+
+void SearchListByWalk(LintarState& s) {
+  s.SearchStart = s.Cur;
+  do {
+    if (!s.Cur) {
+      s.SameOrder = false;
+      s.List->First();
+      s.Cur = s.List->Current();
+    } else {
+      if (EqualStr(static_cast<LineItem*>(s.Cur)->GetText(), s.Line1, s.CaseSensitive)) {
+        s.Found = true;
+      } else {
+        s.Identical = false;
+      }
+      s.Cur = s.List->Next();
+    }
+  } while (s.Cur != s.SearchStart && !s.Found);
+}
+
+// The walk compares the items from the start position p (the first item when it starts past
+// the last one, after a wrap) cyclically until the first match m. So: a wrap happens when the
+// search starts past the last item, when m lies before p, or when nothing matches; Identical
+// survives only a match at the first item compared.
+void SearchListByIndex(LintarState& s) {
+  s.SearchStart = s.Cur;
+  const uint32_t n = s.Index.Size();
+  if (n == 0) {
+    s.SameOrder = false;
+    return;
+  }
+  uint32_t start = s.Cur ? s.CurPos : n;
+  uint32_t first_compared = start;
+  if (start == n) {
+    s.SameOrder = false;
+    first_compared = 0;
+  }
+  LineIndex::Hit hit = s.Index.Find(s.Line1);
+  std::span<const uint32_t> at = hit.positions;
+  if (at.empty()) {
+    s.SameOrder = false;
+    s.Identical = false;
+    return;  // every item compared once: Cur is back where the search began
+  }
+  const auto* next = std::lower_bound(at.data(), at.data() + at.size(), first_compared);
+  uint32_t match;
+  if (next != at.data() + at.size()) {
+    match = *next;
+  } else {
+    s.SameOrder = false;
+    match = at[0];
+  }
+  if (match != first_compared) s.Identical = false;
+  s.Found = true;
+  s.CurPos = match + 1;
+  s.Cur = match == at[0] ? hit.first->GetNext() : s.Index.ItemAt(s.CurPos);
+}
+
+void SearchByRereading(LintarState& s) {
+  if (!AtEnd(s.File2)) {
+    CheckIo();
+    ReadLine(s.File2, s.Line2);
+    CheckIo();
+    s.Line2Read = true;
+  } else {
+    CheckIo();
+    s.Identical = false;
+  }
+  // Before any line of the second file was read, Line2 holds a name, not a line.
+  if (s.Line2Read && EqualStr(s.Line1, s.Line2, s.CaseSensitive)) {
+    s.Found = true;
+    return;
+  }
+  s.SameOrder = false;
+  CloseText(s.File2);
+  CheckIo();
+  OpenText(s.File2);
+  CheckIo();
+  while (!s.Found) {
+    bool at_end = AtEnd(s.File2);
+    CheckIo();
+    if (at_end) break;
+    ReadLine(s.File2, s.Line2);
+    CheckIo();
+    s.Line2Read = true;
+    if (EqualStr(s.Line1, s.Line2, s.CaseSensitive)) s.Found = true;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,20 @@
+// Looking the current first-file line (Line1) up in the second file. Each search sets Found and
+// clears SameOrder and Identical as the comparison's verdicts require.
+#pragma once
+
+#include "lintar/lintar_state.h"
+
+namespace vorn {
+
+// In-memory mode, item by item: from Cur to the end of the list, then (clearing SameOrder) from
+// the first item, until a match or back at the start. Identical is cleared by every item that
+// does not match. Cur is left after the match.
+void SearchListByWalk(LintarState& s);
+// In-memory mode through the index: the same item, the same Cur and the same verdicts as the
+// walk, without walking.
+void SearchListByIndex(LintarState& s);
+// Re-reading mode: the next line of the second file first; on a mismatch the second file is
+// read again from its start.
+void SearchByRereading(LintarState& s);
+
+}  // namespace vorn

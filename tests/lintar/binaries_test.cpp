@@ -1,0 +1,90 @@
+// The built executables run through a pipe: exit codes and what standard output receives.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/lintar/lintar_fixture.h"
+
+namespace vorn {
+namespace {
+
+struct PipeRun {
+  int code;
+  std::string out;
+};
+
+class BinariesTest : public LintarTest {
+ protected:
+  // Runs `command` (an executable of VORN_BIN and its parameters) in a shell with D: mapped,
+  // its input from /dev/null.
+  PipeRun Shell(const std::string& env, const std::string& command) {
+    std::string line = "VORN_DRIVE_D='" + dir_ + "' " + env + " '" + std::getenv("VORN_BIN") +
+                       "'/" + command + " </dev/null";
+    PipeRun run{-1, ""};
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+};
+
+TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
+  ASSERT_NE(std::getenv("VORN_BIN"), nullptr) << "VORN_BIN names the directory of the executables";
+  WriteFile("A.TXT", DosLines({"one", "two", "three"}));
+  WriteFile("B.TXT", "three\ntwo\n");
+  const std::string banner =
+      "The \u25A0Vorn Beadlist UNIT v1.01b...\n"
+      "The \u25A0Vorn Engine v1.13+  (C) 1993-1997 Vorn\n";
+  const std::string help_tail =
+      "Compares 2 TEXT files whether are identical or writes out:\n"
+      " - Lines from 1st file which are NOT in 2nd file (default)\n"
+      " - Lines from 1st file which ARE in 2nd file (/= switch)\n";
+  struct Case {
+    std::string env, command;
+    int code;
+    std::string out;
+  };
+  // VORN_HEAP=330 holds both lines of B.TXT but then not the reserve: the re-reading mode.
+  const Case cases[] = {
+      {"", "lintar", 1,
+       banner + "The Vorn Lintary v1.07d... Available Memory 573440 B\n" + help_tail +
+           "Usage: Lintar <TxFile1> <TxFile2> [/=] [/c] [Output_File]\n"
+           "   /c    Case NOT Sensitive switch\n"},
+      {"", "lintar2 D:\\\\A.TXT", 1,
+       banner + "The Vorn Lintary v1p.07d... Available Memory 268435456 B\n" + help_tail +
+           "Usage: LintarP <TxFile1> <TxFile2> [/=] [/c] [Output_File]\n"
+           "   /c    Case NOT Sensitive switch\n"},
+      {"", "lintar D:\\\\A.TXT D:\\\\B.TXT", 0,
+       banner + "The Vorn Lintary v1.07d... Available Memory 573440 B\n"
+                "Lines Read: 3:2  Turbo: ON\n"
+                "one\n"
+                " Number of Different Lines: 1\n"
+                "  Number of Same Lines: 2\n"
+                "Done. Bye...\n"},
+      {"VORN_HEAP=330", "lintar2 D:\\\\A.TXT D:\\\\B.TXT /= /c", 0,
+       banner + "The Vorn Lintary v1p.07d... Available Memory 330 B\n"
+                "Lines Read: 3:2+  Turbo: OFF  Case Sensitivity: OFF\n"
+                "two\n"
+                "three\n"
+                " Number of Different Lines: 1\n"
+                "  Number of Same Lines: 2\n"
+                "Done. Bye...\n"},
+      {"", "lintar D:\\\\A.TXT D:\\\\NONE.TXT", 1,
+       banner + "The Vorn Lintary v1.07d... Available Memory 573440 B\n"
+                "Error 2: D:\\NONE.TXT Not Found                            "
+                "2nd File Preparing...\n"},
+  };
+  for (const Case& c : cases) {
+    PipeRun run = Shell(c.env, c.command);
+    EXPECT_EQ(run.code, c.code) << c.command;
+    EXPECT_EQ(run.out, c.out) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
