@@ -18,10 +18,11 @@ bool ParseNumber(std::string_view text, uint32_t* out) {
 
 }  // namespace
 
-bool WildcardMatch(std::string_view mask, std::string_view name) {
-  if (mask == "*.*" || mask == "*") return true;
-  // Iterative glob with one backtrack point: linear for masks with a single star, quadratic at
-  // worst, never recursive.
+namespace {
+
+// Iterative glob with one backtrack point: linear for masks with a single star, quadratic at
+// worst, never recursive.
+bool Glob(std::string_view mask, std::string_view name) {
   size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
     if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
@@ -39,6 +40,23 @@ bool WildcardMatch(std::string_view mask, std::string_view name) {
   }
   while (m < mask.size() && mask[m] == '*') ++m;
   return m == mask.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view mask, std::string_view name) {
+  if (mask == "*.*" || mask == "*") return true;
+  if (Glob(mask, name)) return true;
+  // As on DOS, a name without an extension has an empty one: "README.*" finds README, and
+  // "*." finds exactly the names without a dot.
+  bool dotless = name.find('.') == std::string_view::npos;
+  if (dotless && mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*") {
+    return Glob(mask.substr(0, mask.size() - 2), name);
+  }
+  if (dotless && mask.size() >= 2 && mask.back() == '.') {
+    return Glob(mask.substr(0, mask.size() - 1), name);
+  }
+  return false;
 }
 
 std::string_view LastName(std::string_view path) {
