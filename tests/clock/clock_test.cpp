@@ -92,7 +92,9 @@ TEST(RealClockTest, IsAnchoredToLocalTimeAndNeverRunsBackwards) {
     uint64_t ms = clock.ElapsedMs();
     EXPECT_GE(ms, last_ms + 15);
     bool passed_midnight = t < last;
-    if (!passed_midnight) EXPECT_GE(t, last + 1);
+    if (!passed_midnight) {
+      EXPECT_GE(t, last + 1);
+    }
     last = t;
     last_ms = ms;
   }
