@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFanOut = 10;        // directories per level, three levels deep
+constexpr int kFanOut = 10;         // directories per level, three levels deep
 constexpr int kFilesPerLeaf = 100;  // 1000 leaves: 100000 files and 1110 directories
 
 struct Tree {
@@ -35,7 +35,8 @@ struct Tree {
           for (int f = 0; f < kFilesPerLeaf; ++f) {
             // Short names and names too long for a string's inline buffer, as trees have.
             char name[64];
-            std::snprintf(name, sizeof name, f % 2 ? "f%d.dat" : "a-rather-long-report-name-%d.txt", f);
+            std::snprintf(name, sizeof name, f % 2 ? "f%d.dat" : "a-rather-long-report-name-%d.txt",
+                          f);
             int fd = open((leaf + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || ftruncate(fd, f * 100) != 0) std::abort();
             close(fd);

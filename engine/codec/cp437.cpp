@@ -1,3 +1,5 @@
+// Code page 437 tables: the glyph of every byte, its UTF-8 form, and the name conversions between
+// host (UTF-8) and DOS (CP437) file names.
 #include "engine/codec/cp437.h"
 
 #include <array>
@@ -60,7 +62,8 @@ struct GlyphUtf8 {
   std::array<std::array<char, 4>, 256> bytes;
   std::array<uint8_t, 256> length;
   GlyphUtf8() {
-    for (int c = 0; c < 256; ++c) length[c] = static_cast<uint8_t>(EncodeUtf8(kGlyphs[c], bytes[c].data()));
+    for (int c = 0; c < 256; ++c)
+      length[c] = static_cast<uint8_t>(EncodeUtf8(kGlyphs[c], bytes[c].data()));
   }
 };
 
@@ -85,7 +88,9 @@ const HighHalf& HighHalfTable() {
 
 }  // namespace
 
-char32_t Cp437Glyph(uint8_t c) { return kGlyphs[c]; }
+char32_t Cp437Glyph(uint8_t c) {
+  return kGlyphs[c];
+}
 
 int Cp437GlyphUtf8(uint8_t c, char* out) {
   const GlyphUtf8& t = GlyphTable();

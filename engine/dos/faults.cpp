@@ -1,3 +1,4 @@
+// The fault rules of VORN_FAULTS and the DOS wildcard matcher they share with the search.
 #include "engine/dos/faults.h"
 
 #include <charconv>
@@ -80,12 +81,18 @@ bool FaultRules::Parse(std::string_view text) {
     }
     if (fields.size() < 3 || fields.size() > 5) return rules_.clear(), false;
     Rule rule{};
-    if (fields[0] == "open") rule.op = FaultOp::kOpen;
-    else if (fields[0] == "read") rule.op = FaultOp::kRead;
-    else if (fields[0] == "create") rule.op = FaultOp::kCreate;
-    else if (fields[0] == "write") rule.op = FaultOp::kWrite;
-    else if (fields[0] == "find") rule.op = FaultOp::kFind;
-    else return rules_.clear(), false;
+    if (fields[0] == "open")
+      rule.op = FaultOp::kOpen;
+    else if (fields[0] == "read")
+      rule.op = FaultOp::kRead;
+    else if (fields[0] == "create")
+      rule.op = FaultOp::kCreate;
+    else if (fields[0] == "write")
+      rule.op = FaultOp::kWrite;
+    else if (fields[0] == "find")
+      rule.op = FaultOp::kFind;
+    else
+      return rules_.clear(), false;
     rule.mask = std::string(fields[1]);
     uint32_t code = 0;
     if (!ParseNumber(fields[2], &code) || code == 0 || code > 255) return rules_.clear(), false;

@@ -21,7 +21,9 @@ namespace {
 constexpr size_t kTextBuffer = 1 << 16;
 constexpr uint8_t kCtrlZ = 26;
 
-bool Pending() { return M().io_result != 0; }
+bool Pending() {
+  return M().io_result != 0;
+}
 void Fail(int code) {
   if (M().io_result == 0) M().io_result = code;
 }
@@ -322,7 +324,9 @@ BinaryFile::~BinaryFile() {
   if (fd >= 0) close(fd);
 }
 
-OpenModeVariable::operator uint8_t() const { return M().open_mode; }
+OpenModeVariable::operator uint8_t() const {
+  return M().open_mode;
+}
 const OpenModeVariable& OpenModeVariable::operator=(int mode) const {
   M().open_mode = static_cast<uint8_t>(mode);
   return *this;

@@ -1,3 +1,5 @@
+// DOS paths on host directories: drive mapping, the lexical walk with `..` held at the root, and
+// the case-insensitive fallback with its per-run cache of directory names.
 #include "engine/host/dos_path.h"
 
 #include <dirent.h>
@@ -170,7 +172,9 @@ int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
   return 0;
 }
 
-void ForgetNames(Machine& m, const std::string& host_dir) { m.name_cache.erase(host_dir); }
+void ForgetNames(Machine& m, const std::string& host_dir) {
+  m.name_cache.erase(host_dir);
+}
 
 int DosCodeOfErrno(int error) {
   switch (error) {

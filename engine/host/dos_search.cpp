@@ -18,10 +18,10 @@ namespace vorn {
 
 struct SearchCursor {
   DIR* dir = nullptr;
-  std::string mask;         // DOS wildcard
-  std::string dir_dos_name; // last name of the directory, for the fault rules
+  std::string mask;          // DOS wildcard
+  std::string dir_dos_name;  // last name of the directory, for the fault rules
   uint8_t attr_mask = 0;
-  int dots_left = 0;        // "." and ".." still to give
+  int dots_left = 0;  // "." and ".." still to give
   ~SearchCursor() {
     if (dir) closedir(dir);
   }
@@ -136,7 +136,8 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   Machine& m = M();
   entry.cursor.reset();
   size_t cut = pattern.find_last_of("\\/:");
-  std::string_view dir_part = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+  std::string_view dir_part =
+      cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
   HostPath p = LexicalHostPath(m, pattern.size() >= 255 ? pattern : dir_part);
   if (p.error) return Finish(entry, p.error);
@@ -171,6 +172,8 @@ void FindNext(SearchEntry& entry) {
   Finish(entry, Step(entry, true));
 }
 
-int SearchResult() { return M().search_result; }
+int SearchResult() {
+  return M().search_result;
+}
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 // 64-bit sizes, files that change size while read, and what is not a regular file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,40 @@ TEST_F(BinaryFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
       OpenBinary(f, name);
       EXPECT_EQ(IoResult(), 5) << name << " mode " << mode;
       EXPECT_EQ(f.fd, -1);
+    }
+  }
+}
+
+// Pages of the file that the host holds in its page cache.
+size_t CachedPages(const std::string& path, size_t size) {
+  int fd = open(path.c_str(), O_RDONLY);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  size_t pages = (size + 4095) / 4096, cached = 0;
+  std::vector<unsigned char> resident(pages);
+  if (map == MAP_FAILED || mincore(map, size, resident.data()) != 0) return SIZE_MAX;
+  for (unsigned char r : resident) cached += r & 1;
+  munmap(map, size);
+  return cached;
+}
+
+TEST_F(BinaryFileTest, OpeningDropsTheFilesCachedPagesUnlessKept) {
+  constexpr size_t kSize = 1 << 20;
+  File("cached.bin", Pattern(kSize));
+  int fd = open(Host("cached.bin").c_str(), O_RDONLY);
+  ASSERT_EQ(fsync(fd), 0);  // only clean pages can be dropped
+  close(fd);
+  for (bool keep : {true, false}) {
+    EXPECT_EQ(Content("cached.bin").size(), kSize);  // now in the cache
+    tm.machine->keep_cache = keep;
+    BinaryFile f;
+    OpenBinary(f, "D:\\cached.bin");
+    size_t cached = CachedPages(Host("cached.bin"), kSize);
+    CloseBinary(f);
+    if (keep) {
+      EXPECT_EQ(cached, kSize / 4096);
+    } else {
+      EXPECT_EQ(cached, 0u);
     }
   }
 }

@@ -22,11 +22,11 @@ TEST(ErrnoTableTest, EachHostErrorHasItsDosCode) {
     int error;
     int code;
   } cases[] = {
-      {ENOENT, 2},     {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},    {EMFILE, 4},
-      {ENFILE, 4},     {EACCES, 5},    {EPERM, 5},        {EISDIR, 5},   {EBADF, 6},
-      {ENOSPC, 101},   {EDQUOT, 101},  {EFBIG, 101},      {EROFS, 150},  {EBUSY, 150},
+      {ENOENT, 2},      {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},       {EMFILE, 4},
+      {ENFILE, 4},      {EACCES, 5},   {EPERM, 5},        {EISDIR, 5},      {EBADF, 6},
+      {ENOSPC, 101},    {EDQUOT, 101}, {EFBIG, 101},      {EROFS, 150},     {EBUSY, 150},
       {ENOMEDIUM, 152}, {ENODEV, 152}, {ENXIO, 152},      {ETIMEDOUT, 152}, {EBADMSG, 154},
-      {EIO, 161},      {EINVAL, 31},   {EAGAIN, 31},      {EXDEV, 31},
+      {EIO, 161},       {EINVAL, 31},  {EAGAIN, 31},      {EXDEV, 31},
   };
   for (const Case& c : cases) EXPECT_EQ(DosCodeOfErrno(c.error), c.code) << "errno " << c.error;
 }
@@ -69,14 +69,15 @@ TEST_F(ErrorTest, RealHostErrorsGiveTheirCodes) {
     int code;
   } cases[] = {
       {"D:\\dir\\file.txt", 0},
-      {"D:\\dir\\missing.txt", 2},              // ENOENT, the directory exists
-      {"D:\\nodir\\file.txt", 3},               // ENOENT, the directory does not
-      {"D:\\dir\\file.txt\\inner.txt", 3},      // ENOTDIR
-      {"D:\\dir", 5},                           // EISDIR
-      {"D:\\", 5},                              // a drive's root
-      {"D:\\dir\\loop\\x", 3},                  // ELOOP
-      {"D:\\" + std::string(200, '\x82'), 3},  // ENAMETOOLONG: 400 bytes on the host
-      {"Z:\\file.txt", 3},                      // unmapped drive
+      {"D:\\dir\\missing.txt", 2},               // ENOENT, the directory exists
+      {"D:\\nodir\\file.txt", 3},                // ENOENT, the directory does not
+      {"D:\\dir\\file.txt\\inner.txt", 3},       // ENOTDIR
+      {"D:\\dir", 5},                            // EISDIR
+      {"D:\\", 5},                               // a drive's root
+      {"D:\\dir\\loop\\x", 3},                   // ELOOP
+      {"D:\\" + std::string(200, '\x82'), 3},    // ENAMETOOLONG: 400 bytes on the host
+      {"Z:\\file.txt", 3},                       // unmapped drive
+      {"D:\\dir\\" + std::string(250, 'x'), 3},  // 255 characters or more
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OpenTextCode(c.name), c.code) << "text " << c.name;
@@ -126,9 +127,9 @@ TEST_F(ErrorTest, WritingToAFullDiskGives101) {
 // Codes that root cannot provoke on a host file come from fault rules, for every operation.
 TEST_F(ErrorTest, FaultRulesGiveEveryOtherCode) {
   for (int code : {5, 6, 101, 150, 152, 154, 161, 31}) {
-    std::string rules = "open:FILE.TXT:" + std::to_string(code) + ",create:NEW.TXT:" +
-                        std::to_string(code) + ",read:FILE.TXT:" + std::to_string(code) +
-                        ":1,write:NEW2.TXT:" + std::to_string(code);
+    std::string rules =
+        "open:FILE.TXT:" + std::to_string(code) + ",create:NEW.TXT:" + std::to_string(code) +
+        ",read:FILE.TXT:" + std::to_string(code) + ":1,write:NEW2.TXT:" + std::to_string(code);
     ASSERT_TRUE(tm.machine->faults.Parse(rules));
     EXPECT_EQ(OpenTextCode("D:\\dir\\file.txt"), code);
     EXPECT_EQ(OpenBinaryCode("D:\\DIR\\FILE.TXT"), code);

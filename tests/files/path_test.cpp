@@ -38,7 +38,11 @@ TEST_F(LexicalPathTest, FormsTheHostPathOfEachDosPath) {
       {"D:\\a\\\\b//", 0, "a/b"},
       {"D:\\my dir\\a b.txt", 0, "my dir/a b.txt"},
       {"D:\\caf\x82.txt", 0, "caf\xC3\xA9.txt"},
-      {"D:\\\x9A" "ber\\\x84", 0, "\xC3\x9C" "ber/\xC3\xA4"},
+      {"D:\\\x9A"
+       "ber\\\x84",
+       0,
+       "\xC3\x9C"
+       "ber/\xC3\xA4"},
       {"\\etc\\hosts", 0, "/etc/hosts"},
       {"\\..\\..\\etc", 0, "/etc"},
       {"C:\\..", 0, "/"},
@@ -89,14 +93,10 @@ class RelativePathTest : public TempTree {
 
 TEST_F(RelativePathTest, RelativeAndRootedPathsUseTheCurrentDirectoryAndDriveC) {
   const PathCase cases[] = {
-      {"x.txt", 0, "top/deeper/x.txt"},
-      {"sub\\x.txt", 0, "top/deeper/sub/x.txt"},
-      {".\\x", 0, "top/deeper/x"},
-      {"..\\x", 0, "top/x"},
-      {"..\\..\\..\\..\\x", 0, "top/x"},
-      {"\\x", 0, "top/x"},
-      {"\\..\\x", 0, "top/x"},
-      {"C:x", 0, "top/x"},
+      {"x.txt", 0, "top/deeper/x.txt"},  {"sub\\x.txt", 0, "top/deeper/sub/x.txt"},
+      {".\\x", 0, "top/deeper/x"},       {"..\\x", 0, "top/x"},
+      {"..\\..\\..\\..\\x", 0, "top/x"}, {"\\x", 0, "top/x"},
+      {"\\..\\x", 0, "top/x"},           {"C:x", 0, "top/x"},
   };
   for (const PathCase& c : cases) {
     HostPath p = LexicalHostPath(*tm.machine, c.dos);
@@ -117,7 +117,7 @@ TEST_F(CaseTest, NamesMatchWithoutCase) {
     const char* dos;
     int code;
   } cases[] = {
-      {"D:\\Sub\\Inner\\File.TXT", 0}, {"D:\\SUB\\INNER\\FILE.TXT", 0},
+      {"D:\\Sub\\Inner\\File.TXT", 0},  {"D:\\SUB\\INNER\\FILE.TXT", 0},
       {"d:/sub/inner/file.txt", 0},     {"D:\\sUB\\iNNER\\fILE.tXT", 0},
       {"D:\\SUB\\CAF\x82.TXT", 0},      {"D:\\SUB\\INNER\\NOPE.TXT", 2},
       {"D:\\NOPE\\INNER\\FILE.TXT", 3}, {"D:\\SUB\\NOPE\\FILE.TXT", 3},

@@ -1,4 +1,6 @@
 // Directory listings through FindFirst/FindNext on real temporary trees.
+#include "engine/dos/search.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 
 #include "engine/dos/faults.h"
 #include "engine/dos/files.h"
-#include "engine/dos/search.h"
 #include "temp_tree.h"
 
 namespace vorn {
@@ -171,7 +172,8 @@ TEST_F(SearchTest, TimeStampIsTheModificationTimePackedAsDosPacksIt) {
   timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, Host("when/f.txt").c_str(), times, 0), 0);
   ASSERT_EQ(utimensat(AT_FDCWD, Host("when/dir").c_str(), times, 0), 0);
-  constexpr uint32_t kPacked = uint32_t{(2021 - 1980) << 9 | 3 << 5 | 4} << 16 | (5 << 11 | 6 << 5 | 4);
+  constexpr uint32_t kPacked =
+      uint32_t{(2021 - 1980) << 9 | 3 << 5 | 4} << 16 | (5 << 11 | 6 << 5 | 4);
   SearchEntry e;
   FindFirst("D:\\when\\*.*", 54, e);
   int seen = 0;
@@ -193,14 +195,18 @@ TEST_F(SearchTest, ListedNamesOpenTheirFilesAgain) {
   } names[] = {
       {"plain.txt", "plain.txt"},
       {"caf\xC3\xA9.txt", "caf\x82.txt"},
-      {"\xC3\x9C" "ber \xC2\xBD.txt", "\x9A" "ber \xAB.txt"},
+      {"\xC3\x9C"
+       "ber \xC2\xBD.txt",
+       "\x9A"
+       "ber \xAB.txt"},
       {"\xE4\xB8\xAD\xE6\x96\x87.txt", nullptr},
       {"bad\xFF\xFE.txt", nullptr},
       {"mixed\xC3\xA9\xE4\xB8\xAD", nullptr},
       {"With Space.Txt", "With Space.Txt"},
   };
   Dir("n");
-  for (const Name& n : names) File(std::string("n/") + n.host, std::string("content of ") + n.host + "\n");
+  for (const Name& n : names)
+    File(std::string("n/") + n.host, std::string("content of ") + n.host + "\n");
   auto listing = ByName(List("D:\\n\\*.*", 39));
   EXPECT_EQ(listing.size(), std::size(names));
   for (const Name& n : names) {

@@ -46,8 +46,14 @@ TEST_F(TextFileTest, ReadsLinesByTheDosAndHostRules) {
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
       {"CR CR LF", "a\r\r\nb\r\n", {"a", "", "b"}},
       {"LF CR", "a\n\rb", {"a", "", "b"}},
-      {"Ctrl-Z in the middle", std::string("ab\x1A" "cd\nef\n"), {"ab"}},
-      {"Ctrl-Z at a line start", std::string("ab\n\x1A" "cd\n"), {"ab"}},
+      {"Ctrl-Z in the middle",
+       std::string("ab\x1A"
+                   "cd\nef\n"),
+       {"ab"}},
+      {"Ctrl-Z at a line start",
+       std::string("ab\n\x1A"
+                   "cd\n"),
+       {"ab"}},
       {"300 characters", std::string(300, 'x') + "\nnext\n", {cut, "next"}},
       {"255 characters", cut + "\r\n", {cut}},
       {"256 characters", cut + "y\r\nz", {cut, "z"}},

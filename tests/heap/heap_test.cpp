@@ -69,10 +69,14 @@ TEST(HeapTest, RefusesReleasesOfAnythingButALiveBlockOfItsSize) {
     void* block;
     uint32_t size;
   } cases[] = {
-      {"smaller size", a, 99},         {"larger size", a, 101},
-      {"two blocks as one", a, 200},   {"inside a block", a + 10, 90},
-      {"zero size", a, 0},             {"null", nullptr, 100},
-      {"outside the heap", &outside, 1}, {"past the budget", a + 9990, 100},
+      {"smaller size", a, 99},
+      {"larger size", a, 101},
+      {"two blocks as one", a, 200},
+      {"inside a block", a + 10, 90},
+      {"zero size", a, 0},
+      {"null", nullptr, 100},
+      {"outside the heap", &outside, 1},
+      {"past the budget", a + 9990, 100},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(heap.Release(c.block, c.size)) << c.what;
@@ -111,12 +115,16 @@ TEST(HeapTest, TheProtectedModeBudgetHoldsManyBlocks) {
 void GetTooMuch() {
   for (;;) GetBlock(60000);
 }
-void ReleaseWithWrongSize() { FreeBlock(GetBlock(100), 50); }
+void ReleaseWithWrongSize() {
+  FreeBlock(GetBlock(100), 50);
+}
 void ReleaseNonBlock() {
   static char not_a_block[8];
   FreeBlock(not_a_block, 8);
 }
-void AskTooLarge() { GetBlock(65536); }
+void AskTooLarge() {
+  GetBlock(65536);
+}
 void TryWithoutStopping() {
   void* a = TryGetBlock(60000);
   void* b = TryGetBlock(60000);  // the 100000-byte heap cannot meet it
