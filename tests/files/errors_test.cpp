@@ -37,7 +37,7 @@ class ErrorTest : public TempTree {
     Dir("dir");
     File("dir/file.txt", "text\n");
   }
-  int OpenTextCode(const std::string& name) {
+  static int OpenTextCode(const std::string& name) {
     TextFile f;
     AssignText(f, name);
     OpenText(f);
@@ -45,14 +45,14 @@ class ErrorTest : public TempTree {
     if (code == 0) CloseText(f);
     return code;
   }
-  int OpenBinaryCode(const std::string& name) {
+  static int OpenBinaryCode(const std::string& name) {
     BinaryFile f;
     OpenBinary(f, name);
     int code = IoResult();
     if (code == 0) CloseBinary(f);
     return code;
   }
-  int CreateTextCode(const std::string& name) {
+  static int CreateTextCode(const std::string& name) {
     TextFile f;
     AssignText(f, name);
     CreateText(f);
@@ -90,6 +90,7 @@ TEST_F(ErrorTest, RealHostErrorsGiveTheirCodes) {
   EXPECT_EQ(CreateTextCode("D:\\dir\\new.txt"), 0);
 }
 
+// Only static helpers run while the limit is lowered: the sanitizers cannot open files then.
 TEST_F(ErrorTest, TooManyOpenFilesGives4) {
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -148,6 +148,17 @@ TEST_F(SearchTest, LinksAreNeverFollowedIntoDirectories) {
   }
 }
 
+TEST_F(SearchTest, ListingAndOpeningExactNamesNeverUseTheCaseFallback) {
+  Dir("Fast/Inner");
+  File("Fast/Inner/Name.Txt", "x\n");
+  auto listing = List("D:\\Fast\\Inner\\*.*", 54);
+  EXPECT_EQ(listing.size(), 3u);
+  EXPECT_EQ(Read("D:\\Fast\\Inner\\Name.Txt"), "x");
+  EXPECT_TRUE(tm.machine->name_cache.empty());
+  EXPECT_EQ(Read("D:\\FAST\\INNER\\NAME.TXT"), "x");
+  EXPECT_FALSE(tm.machine->name_cache.empty());
+}
+
 TEST_F(SearchTest, SizesAre64Bit) {
   Dir("big");
   int fd = open(Host("big/sparse.bin").c_str(), O_WRONLY | O_CREAT, 0644);
