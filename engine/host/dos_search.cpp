@@ -44,6 +44,13 @@ uint32_t PackDosTime(int64_t seconds) {
   return date << 16 | time;
 }
 
+bool IsAscii(std::string_view name) {
+  for (char ch : name) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
+}
+
 // A listing that reached its end lets go of its directory; one that failed keeps its place,
 // so that stepping it again can go on.
 void Finish(SearchEntry& entry, int result) {
@@ -83,8 +90,11 @@ int Step(SearchEntry& entry, bool counted) {
     unsigned char type = e->d_type;
     if (type == DT_DIR && !want_dirs) continue;
     if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
-    std::string dos_name = DosNameFromHost(host_name);
-    if (dos_name.size() > 255 || !WildcardMatch(c.mask, dos_name)) continue;
+    // Most names are ASCII and so their own DOS names; only the others are converted.
+    std::string converted;
+    std::string_view dos_name = host_name;
+    if (!IsAscii(host_name)) dos_name = converted = DosNameFromHost(host_name);
+    if (!WildcardMatch(c.mask, dos_name)) continue;
     struct stat st;
     bool is_dir = type == DT_DIR;
     if (!is_dir) {
