@@ -1,3 +1,5 @@
+// Code page 437 tables: the glyph of every byte, its UTF-8 form, and the name conversions between
+// host (UTF-8) and DOS (CP437) file names.
 #include "engine/codec/cp437.h"
 
 #include <array>
@@ -60,7 +62,8 @@ struct GlyphUtf8 {
   std::array<std::array<char, 4>, 256> bytes;
   std::array<uint8_t, 256> length;
   GlyphUtf8() {
-    for (int c = 0; c < 256; ++c) length[c] = static_cast<uint8_t>(EncodeUtf8(kGlyphs[c], bytes[c].data()));
+    for (int c = 0; c < 256; ++c)
+      length[c] = static_cast<uint8_t>(EncodeUtf8(kGlyphs[c], bytes[c].data()));
   }
 };
 
@@ -69,9 +72,25 @@ const GlyphUtf8& GlyphTable() {
   return table;
 }
 
+// The byte 128-255 of each glyph of the code page's upper half, indexed by code point (0: none).
+// Every such glyph lies below U+2600.
+struct HighHalf {
+  std::array<uint8_t, 0x2600> byte{};
+  HighHalf() {
+    for (int c = 255; c >= 128; --c) byte[kGlyphs[c]] = static_cast<uint8_t>(c);
+  }
+};
+
+const HighHalf& HighHalfTable() {
+  static const HighHalf table;
+  return table;
+}
+
 }  // namespace
 
-char32_t Cp437Glyph(uint8_t c) { return kGlyphs[c]; }
+char32_t Cp437Glyph(uint8_t c) {
+  return kGlyphs[c];
+}
 
 int Cp437GlyphUtf8(uint8_t c, char* out) {
   const GlyphUtf8& t = GlyphTable();
@@ -122,9 +141,11 @@ int DecodeUtf8(std::string_view text, char32_t* out) {
 }
 
 std::string DosNameFromHost(std::string_view host_name) {
-  std::string dos;
-  dos.reserve(host_name.size());
   size_t i = 0;
+  while (i < host_name.size() && static_cast<uint8_t>(host_name[i]) < 0x80) ++i;
+  if (i == host_name.size()) return std::string(host_name);  // ASCII: the same bytes
+  const HighHalf& high = HighHalfTable();
+  std::string dos(host_name.substr(0, i));
   while (i < host_name.size()) {
     auto b = static_cast<uint8_t>(host_name[i]);
     if (b < 0x80) {
@@ -134,18 +155,10 @@ std::string DosNameFromHost(std::string_view host_name) {
     }
     char32_t u;
     int n = DecodeUtf8(host_name.substr(i), &u);
-    int c = -1;
-    if (n > 0) {
-      for (int k = 128; k < 256; ++k) {
-        if (kGlyphs[k] == u) {
-          c = k;
-          break;
-        }
-      }
-    }
-    if (c < 0) return std::string(host_name);  // Not all of it is CP437: keep the raw bytes.
+    uint8_t c = (n > 0 && u < high.byte.size()) ? high.byte[u] : 0;
+    if (c == 0) return std::string(host_name);  // Not all of it is CP437: keep the raw bytes.
     dos += static_cast<char>(c);
-    i += n;
+    i += static_cast<size_t>(n);
   }
   return dos;
 }

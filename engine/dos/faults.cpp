@@ -1,3 +1,4 @@
+// The fault rules of VORN_FAULTS and the DOS wildcard matcher they share with the search.
 #include "engine/dos/faults.h"
 
 #include <charconv>
@@ -18,10 +19,11 @@ bool ParseNumber(std::string_view text, uint32_t* out) {
 
 }  // namespace
 
-bool WildcardMatch(std::string_view mask, std::string_view name) {
-  if (mask == "*.*" || mask == "*") return true;
-  // Iterative glob with one backtrack point: linear for masks with a single star, quadratic at
-  // worst, never recursive.
+namespace {
+
+// Iterative glob with one backtrack point: linear for masks with a single star, quadratic at
+// worst, never recursive.
+bool Glob(std::string_view mask, std::string_view name) {
   size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
     if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
@@ -39,6 +41,23 @@ bool WildcardMatch(std::string_view mask, std::string_view name) {
   }
   while (m < mask.size() && mask[m] == '*') ++m;
   return m == mask.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view mask, std::string_view name) {
+  if (mask == "*.*" || mask == "*") return true;
+  if (Glob(mask, name)) return true;
+  // As on DOS, a name without an extension has an empty one: "README.*" finds README, and
+  // "*." finds exactly the names without a dot.
+  bool dotless = name.find('.') == std::string_view::npos;
+  if (dotless && mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*") {
+    return Glob(mask.substr(0, mask.size() - 2), name);
+  }
+  if (dotless && mask.size() >= 2 && mask.back() == '.') {
+    return Glob(mask.substr(0, mask.size() - 1), name);
+  }
+  return false;
 }
 
 std::string_view LastName(std::string_view path) {
@@ -62,12 +81,18 @@ bool FaultRules::Parse(std::string_view text) {
     }
     if (fields.size() < 3 || fields.size() > 5) return rules_.clear(), false;
     Rule rule{};
-    if (fields[0] == "open") rule.op = FaultOp::kOpen;
-    else if (fields[0] == "read") rule.op = FaultOp::kRead;
-    else if (fields[0] == "create") rule.op = FaultOp::kCreate;
-    else if (fields[0] == "write") rule.op = FaultOp::kWrite;
-    else if (fields[0] == "find") rule.op = FaultOp::kFind;
-    else return rules_.clear(), false;
+    if (fields[0] == "open")
+      rule.op = FaultOp::kOpen;
+    else if (fields[0] == "read")
+      rule.op = FaultOp::kRead;
+    else if (fields[0] == "create")
+      rule.op = FaultOp::kCreate;
+    else if (fields[0] == "write")
+      rule.op = FaultOp::kWrite;
+    else if (fields[0] == "find")
+      rule.op = FaultOp::kFind;
+    else
+      return rules_.clear(), false;
     rule.mask = std::string(fields[1]);
     uint32_t code = 0;
     if (!ParseNumber(fields[2], &code) || code == 0 || code > 255) return rules_.clear(), false;

@@ -34,7 +34,9 @@ class FaultRules {
 };
 
 // DOS wildcard matching without case: `*` any run of characters, `?` exactly one, and `*.*`
-// (like `*`) matches every name, with or without a dot.
+// (like `*`) matches every name, with or without a dot. A name without a dot has an empty
+// extension: a mask ending in `.*` also matches it without that ending, and one ending in `.`
+// matches only such names.
 bool WildcardMatch(std::string_view mask, std::string_view name);
 
 // The last component of a DOS or host path (after the last `\`, `/` or `:`).

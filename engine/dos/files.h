@@ -58,6 +58,7 @@ struct OpenModeVariable {
 };
 inline constexpr OpenModeVariable OpenMode{};
 
+// Only regular files open as binary files: a directory, FIFO or device gives 5.
 void OpenBinary(BinaryFile& file, std::string_view dos_name);
 uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count);  // count: at most 65535
 int64_t FileSizeOf(BinaryFile& file);

@@ -1,3 +1,4 @@
+// The DOS heap: first-fit blocks in one reserved address range, with exact accounting.
 #include "engine/dos/heap.h"
 
 #include <sys/mman.h>

@@ -25,7 +25,7 @@ struct SearchEntry {
   // The modification time packed as DOS packs it (date in the high word).
   uint32_t PackedTime() const;
 
-  int64_t mtime_seconds = -1;               // for files; directories look it up on demand
+  int64_t mtime_seconds = -1;            // for files; directories look it up on demand
   std::unique_ptr<SearchCursor> cursor;  // the search under way
 };
 

@@ -1,3 +1,4 @@
+// The real and the simulated time of day of the DOS machine.
 #include "engine/host/clocks.h"
 
 #include <sys/time.h>
@@ -21,8 +22,8 @@ RealClock::RealClock() : start_ns_(MonotonicNs()) {
   time_t t = tv.tv_sec;
   tm local;
   localtime_r(&t, &local);
-  start_hundredths_ = static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 +
-                                            tv.tv_usec / 10000);
+  start_hundredths_ = static_cast<uint32_t>(
+      (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000);
 }
 
 uint32_t RealClock::Hundredths() {
@@ -36,7 +37,9 @@ void RealClock::Delay(uint32_t ms) {
   }
 }
 
-uint64_t RealClock::ElapsedMs() { return (MonotonicNs() - start_ns_) / 1000000u; }
+uint64_t RealClock::ElapsedMs() {
+  return (MonotonicNs() - start_ns_) / 1000000u;
+}
 
 uint32_t SimulatedClock::Hundredths() {
   auto t = static_cast<uint32_t>(now_ % kDayHundredths);

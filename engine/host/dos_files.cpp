@@ -21,7 +21,9 @@ namespace {
 constexpr size_t kTextBuffer = 1 << 16;
 constexpr uint8_t kCtrlZ = 26;
 
-bool Pending() { return M().io_result != 0; }
+bool Pending() {
+  return M().io_result != 0;
+}
 void Fail(int code) {
   if (M().io_result == 0) M().io_result = code;
 }
@@ -32,9 +34,12 @@ std::string ParentOf(const std::string& path) {
   return cut == 0 ? "/" : path.substr(0, cut);
 }
 
-// Opens an existing file for reading (or read/write), never blocking on a FIFO, refusing
-// directories. Returns the fd or -1 with the DOS code left pending.
-int OpenExisting(std::string_view dos_name, int flags) {
+// Opens an existing file for reading (or read/write) without ever blocking on a FIFO, refusing
+// directories, and with `regular_only` everything but regular files. Regular files stay
+// non-blocking (which changes nothing for disk files, but keeps a reader of a pseudo-file
+// such as /proc/kmsg from waiting forever); a FIFO or terminal read as a text file blocks like
+// any pipe. Returns the fd or -1 with the DOS code left pending.
+int OpenExisting(std::string_view dos_name, int flags, bool regular_only) {
   Machine& m = M();
   if (int code = m.faults.Check(FaultOp::kOpen, LastName(dos_name))) {
     Fail(code);
@@ -63,12 +68,12 @@ int OpenExisting(std::string_view dos_name, int flags) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
     close(fd);
     Fail(5);
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -162,7 +167,7 @@ void OpenText(TextFile& file) {
     return;
   }
   CloseHost(s);
-  int fd = OpenExisting(s.dos_name, O_RDONLY);
+  int fd = OpenExisting(s.dos_name, O_RDONLY, false);
   if (fd < 0) return;
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;
@@ -323,7 +328,9 @@ BinaryFile::~BinaryFile() {
   if (fd >= 0) close(fd);
 }
 
-OpenModeVariable::operator uint8_t() const { return M().open_mode; }
+OpenModeVariable::operator uint8_t() const {
+  return M().open_mode;
+}
 const OpenModeVariable& OpenModeVariable::operator=(int mode) const {
   M().open_mode = static_cast<uint8_t>(mode);
   return *this;
@@ -334,7 +341,7 @@ void OpenBinary(BinaryFile& file, std::string_view dos_name) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   file.name = std::string(dos_name);
-  int fd = OpenExisting(dos_name, M().open_mode == 0 ? O_RDONLY : O_RDWR);
+  int fd = OpenExisting(dos_name, M().open_mode == 0 ? O_RDONLY : O_RDWR, true);
   if (fd < 0) return;
   // Measure the device, not memory: drop what the host cached of this file.
   if (!M().keep_cache) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);

@@ -1,3 +1,5 @@
+// DOS paths on host directories: drive mapping, the lexical walk with `..` held at the root, and
+// the case-insensitive fallback with its per-run cache of directory names.
 #include "engine/host/dos_path.h"
 
 #include <dirent.h>
@@ -85,12 +87,12 @@ std::string UpperDos(std::string_view s) {
 
 HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
   HostPath p;
-  if (dos.size() >= 255) {
+  // A NUL cannot be part of a host name; the host call would see a shorter path.
+  if (dos.size() >= 255 || dos.find('\0') != std::string_view::npos) {
     p.error = 3;
     return p;
   }
   std::string_view rest = dos;
-  bool relative = false;
   if (dos.size() >= 2 && dos[1] == ':') {
     char letter = dos[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
@@ -104,14 +106,12 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
     p.root = m.drives['C' - 'A'];
     if (p.root.empty()) p.root.assign(1, '/');
   } else {
-    relative = true;
     char cwd[PATH_MAX];
     std::string here = getcwd(cwd, sizeof cwd) ? cwd : "/";
     const std::string& c_root = m.drives['C' - 'A'];
     p.root = (!c_root.empty() && Below(here, c_root)) ? c_root : "/";
     SplitHost(std::string_view(here).substr(p.root == "/" ? 0 : p.root.size()), &p.names);
   }
-  (void)relative;
   size_t i = 0;
   while (i <= rest.size()) {
     size_t j = rest.find_first_of("\\/", i);
@@ -172,7 +172,9 @@ int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
   return 0;
 }
 
-void ForgetNames(Machine& m, const std::string& host_dir) { m.name_cache.erase(host_dir); }
+void ForgetNames(Machine& m, const std::string& host_dir) {
+  m.name_cache.erase(host_dir);
+}
 
 int DosCodeOfErrno(int error) {
   switch (error) {

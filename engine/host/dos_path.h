@@ -12,9 +12,9 @@
 namespace vorn {
 
 struct HostPath {
-  int error = 0;      // DOS code; 0 when the path could be formed
-  std::string path;   // the host path, exactly as the name spells it
-  std::string root;   // the host directory of its drive (the walk never goes above it)
+  int error = 0;                   // DOS code; 0 when the path could be formed
+  std::string path;                // the host path, exactly as the name spells it
+  std::string root;                // the host directory of its drive (the walk never goes above it)
   std::vector<std::string> names;  // host names below root
   bool is_drive_root() const { return names.empty(); }
 };

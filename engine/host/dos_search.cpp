@@ -18,10 +18,10 @@ namespace vorn {
 
 struct SearchCursor {
   DIR* dir = nullptr;
-  std::string mask;         // DOS wildcard
-  std::string dir_dos_name; // last name of the directory, for the fault rules
+  std::string mask;          // DOS wildcard
+  std::string dir_dos_name;  // last name of the directory, for the fault rules
   uint8_t attr_mask = 0;
-  int dots_left = 0;        // "." and ".." still to give
+  int dots_left = 0;  // "." and ".." still to give
   ~SearchCursor() {
     if (dir) closedir(dir);
   }
@@ -42,6 +42,13 @@ uint32_t PackDosTime(int64_t seconds) {
   uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
   uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
   return date << 16 | time;
+}
+
+bool IsAscii(std::string_view name) {
+  for (char ch : name) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  }
+  return true;
 }
 
 // A listing that reached its end lets go of its directory; one that failed keeps its place,
@@ -83,8 +90,11 @@ int Step(SearchEntry& entry, bool counted) {
     unsigned char type = e->d_type;
     if (type == DT_DIR && !want_dirs) continue;
     if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
-    std::string dos_name = DosNameFromHost(host_name);
-    if (dos_name.size() > 255 || !WildcardMatch(c.mask, dos_name)) continue;
+    // Most names are ASCII and so their own DOS names; only the others are converted.
+    std::string converted;
+    std::string_view dos_name = host_name;
+    if (!IsAscii(host_name)) dos_name = converted = DosNameFromHost(host_name);
+    if (!WildcardMatch(c.mask, dos_name)) continue;
     struct stat st;
     bool is_dir = type == DT_DIR;
     if (!is_dir) {
@@ -136,7 +146,8 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   Machine& m = M();
   entry.cursor.reset();
   size_t cut = pattern.find_last_of("\\/:");
-  std::string_view dir_part = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+  std::string_view dir_part =
+      cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
   HostPath p = LexicalHostPath(m, pattern.size() >= 255 ? pattern : dir_part);
   if (p.error) return Finish(entry, p.error);
@@ -167,6 +178,8 @@ void FindNext(SearchEntry& entry) {
   Finish(entry, Step(entry, true));
 }
 
-int SearchResult() { return M().search_result; }
+int SearchResult() {
+  return M().search_result;
+}
 
 }  // namespace vorn

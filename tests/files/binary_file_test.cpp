@@ -1,0 +1,203 @@
+// Binary files: block reads of up to 65535 bytes, read-only opens that cannot change the file,
+// 64-bit sizes, files that change size while read, and what is not a regular file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/dos/files.h"
+#include "temp_tree.h"
+
+namespace vorn {
+namespace {
+
+class BinaryFileTest : public TempTree {
+ protected:
+  BinaryFileTest() { OpenMode = 0; }
+  std::vector<uint8_t> block = std::vector<uint8_t>(70000);
+};
+
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  return s;
+}
+
+TEST_F(BinaryFileTest, ReadsBlocksOfUpTo65535BytesToTheEnd) {
+  struct Case {
+    size_t size;
+    std::vector<uint32_t> counts;
+  } cases[] = {
+      {0, {0}},
+      {1, {1, 0}},
+      {65535, {65535, 0}},
+      {200000, {65535, 65535, 65535, 3395, 0}},
+  };
+  for (const Case& c : cases) {
+    std::string content = Pattern(c.size);
+    File("data.bin", content);
+    BinaryFile f;
+    OpenBinary(f, "D:\\DATA.BIN");
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(FileSizeOf(f), static_cast<int64_t>(c.size));
+    std::string read;
+    std::vector<uint32_t> counts;
+    while (counts.size() < 100) {
+      uint32_t n = ReadBlock(f, block.data(), 65535);
+      counts.push_back(n);
+      read.append(reinterpret_cast<char*>(block.data()), n);
+      if (n == 0) break;
+    }
+    CloseBinary(f);
+    EXPECT_EQ(IoResult(), 0);
+    EXPECT_EQ(counts, c.counts) << c.size;
+    EXPECT_TRUE(read == content) << c.size;
+  }
+}
+
+TEST_F(BinaryFileTest, ABlockIsNeverMoreThan65535Bytes) {
+  File("big.bin", Pattern(70000));
+  BinaryFile f;
+  OpenBinary(f, "D:\\big.bin");
+  EXPECT_EQ(ReadBlock(f, block.data(), 70000), 65535u);
+  EXPECT_EQ(ReadBlock(f, block.data(), 70000), 70000u - 65535u);
+  CloseBinary(f);
+}
+
+TEST_F(BinaryFileTest, ReadOnlyOpenCannotChangeTheFile) {
+  File("keep.bin", "precious");
+  timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Host("keep.bin").c_str(), old, 0), 0);
+  BinaryFile f;
+  OpenBinary(f, "D:\\keep.bin");
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(write(f.fd, "x", 1), -1);
+  EXPECT_EQ(ftruncate(f.fd, 0), -1);
+  EXPECT_EQ(fcntl(f.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+  while (ReadBlock(f, block.data(), 65535) > 0) {
+  }
+  CloseBinary(f);
+  struct stat st;
+  ASSERT_EQ(stat(Host("keep.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(Content("keep.bin"), "precious");
+
+  OpenMode = 2;
+  EXPECT_EQ(OpenMode, 2);
+  OpenBinary(f, "D:\\keep.bin");
+  EXPECT_EQ(fcntl(f.fd, F_GETFL) & O_ACCMODE, O_RDWR);
+  CloseBinary(f);
+}
+
+TEST_F(BinaryFileTest, ASparse3GiBFileHasItsFullSizeAndIsReadToItsEnd) {
+  constexpr int64_t kSize = int64_t{3} << 30;
+  int fd = open(Host("sparse.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kSize), 0);
+  close(fd);
+  BinaryFile f;
+  OpenBinary(f, "D:\\sparse.bin");
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(FileSizeOf(f), kSize);
+  int64_t total = 0;
+  uint64_t reads = 0;
+  while (uint32_t n = ReadBlock(f, block.data(), 65535)) {
+    total += n;
+    ++reads;
+  }
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(total, kSize);
+  EXPECT_EQ(reads, static_cast<uint64_t>((kSize + 65534) / 65535));
+  CloseBinary(f);
+}
+
+TEST_F(BinaryFileTest, AFileThatShrinksOrGrowsWhileReadJustEndsTheRead) {
+  File("shrinks.bin", Pattern(300000));
+  BinaryFile f;
+  OpenBinary(f, "D:\\shrinks.bin");
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 65535u);
+  ASSERT_EQ(truncate(Host("shrinks.bin").c_str(), 1000), 0);
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 0u);
+  EXPECT_EQ(IoResult(), 0);
+  CloseBinary(f);
+
+  File("grows.bin", Pattern(1000));
+  OpenBinary(f, "D:\\grows.bin");
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 1000u);
+  int fd = open(Host("grows.bin").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(write(fd, "more", 4), 4);
+  close(fd);
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 4u);
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 0u);
+  EXPECT_EQ(IoResult(), 0);
+  CloseBinary(f);
+}
+
+TEST_F(BinaryFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
+  Fifo("pipe");
+  Dir("dir");
+  tm.machine->drives['F' - 'A'] = "/dev";
+  for (int mode : {0, 2}) {
+    OpenMode = mode;
+    for (const char* name : {"D:\\pipe", "D:\\dir", "F:\\null", "F:\\zero"}) {
+      BinaryFile f;
+      OpenBinary(f, name);
+      EXPECT_EQ(IoResult(), 5) << name << " mode " << mode;
+      EXPECT_EQ(f.fd, -1);
+    }
+  }
+}
+
+// Pages of the file that the host holds in its page cache.
+size_t CachedPages(const std::string& path, size_t size) {
+  int fd = open(path.c_str(), O_RDONLY);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  size_t pages = (size + 4095) / 4096, cached = 0;
+  std::vector<unsigned char> resident(pages);
+  if (map == MAP_FAILED || mincore(map, size, resident.data()) != 0) return SIZE_MAX;
+  for (unsigned char r : resident) cached += r & 1;
+  munmap(map, size);
+  return cached;
+}
+
+TEST_F(BinaryFileTest, OpeningDropsTheFilesCachedPagesUnlessKept) {
+  constexpr size_t kSize = 1 << 20;
+  File("cached.bin", Pattern(kSize));
+  int fd = open(Host("cached.bin").c_str(), O_RDONLY);
+  ASSERT_EQ(fsync(fd), 0);  // only clean pages can be dropped
+  close(fd);
+  for (bool keep : {true, false}) {
+    EXPECT_EQ(Content("cached.bin").size(), kSize);  // now in the cache
+    tm.machine->keep_cache = keep;
+    BinaryFile f;
+    OpenBinary(f, "D:\\cached.bin");
+    size_t cached = CachedPages(Host("cached.bin"), kSize);
+    CloseBinary(f);
+    if (keep) {
+      EXPECT_EQ(cached, kSize / 4096);
+    } else {
+      EXPECT_EQ(cached, 0u);
+    }
+  }
+}
+
+TEST_F(BinaryFileTest, AReadFaultStrikesTheNamedBlock) {
+  File("big.dat", Pattern(300000));
+  ASSERT_TRUE(tm.machine->faults.Parse("read:BIG.DAT:154:2"));
+  BinaryFile f;
+  OpenBinary(f, "D:\\big.dat");
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 65535u);
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 65535u);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 0u);
+  EXPECT_EQ(IoResult(), 154);
+  CloseBinary(f);
+}
+
+}  // namespace
+}  // namespace vorn

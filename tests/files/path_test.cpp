@@ -1,0 +1,181 @@
+// DOS paths to host paths: drives, rooted and relative paths, `..` at a drive's root, both
+// separators, and names matched without case on a real tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "engine/codec/cp437.h"
+#include "engine/dos/files.h"
+#include "engine/host/dos_path.h"
+#include "temp_tree.h"
+
+namespace vorn {
+namespace {
+
+struct PathCase {
+  const char* dos;
+  int error;
+  const char* host;  // below the tree's root ("" is the root itself); "/..." an absolute path
+};
+
+class LexicalPathTest : public TempTree {};
+
+TEST_F(LexicalPathTest, FormsTheHostPathOfEachDosPath) {
+  const PathCase cases[] = {
+      {"D:\\a\\b.txt", 0, "a/b.txt"},
+      {"d:\\A\\B.TXT", 0, "A/B.TXT"},
+      {"D:", 0, ""},
+      {"D:\\", 0, ""},
+      {"D:name.txt", 0, "name.txt"},
+      {"D:\\..\\..\\x", 0, "x"},
+      {"D:\\a\\..\\..\\..\\b", 0, "b"},
+      {"D:..", 0, ""},
+      {"D:\\.\\a\\.\\b", 0, "a/b"},
+      {"D:/a/b", 0, "a/b"},
+      {"D:\\a/b\\", 0, "a/b"},
+      {"D:\\a\\\\b//", 0, "a/b"},
+      {"D:\\my dir\\a b.txt", 0, "my dir/a b.txt"},
+      {"D:\\caf\x82.txt", 0, "caf\xC3\xA9.txt"},
+      {"D:\\\x9A"
+       "ber\\\x84",
+       0,
+       "\xC3\x9C"
+       "ber/\xC3\xA4"},
+      {"\\etc\\hosts", 0, "/etc/hosts"},
+      {"\\..\\..\\etc", 0, "/etc"},
+      {"C:\\..", 0, "/"},
+      {"E:\\x", 3, nullptr},
+      {"e:", 3, nullptr},
+      {"1:\\x", 3, nullptr},
+  };
+  for (const PathCase& c : cases) {
+    HostPath p = LexicalHostPath(*tm.machine, c.dos);
+    EXPECT_EQ(p.error, c.error) << c.dos;
+    if (c.error != 0) continue;
+    std::string want = c.host[0] == '/' ? std::string(c.host)
+                       : *c.host        ? root + "/" + c.host
+                                        : root;
+    EXPECT_EQ(p.path, want) << c.dos;
+  }
+}
+
+TEST_F(LexicalPathTest, PathsOf255CharactersOrMoreOrWithNulAreRefused) {
+  std::string fits = "D:\\" + std::string(251, 'a');
+  ASSERT_EQ(fits.size(), 254u);
+  EXPECT_EQ(LexicalHostPath(*tm.machine, fits).error, 0);
+  EXPECT_EQ(LexicalHostPath(*tm.machine, fits + "b").error, 3);
+  EXPECT_EQ(LexicalHostPath(*tm.machine, std::string(1000, '\\')).error, 3);
+  EXPECT_EQ(LexicalHostPath(*tm.machine, std::string("D:\\a\0/../../x", 13)).error, 3);
+}
+
+TEST_F(LexicalPathTest, DriveRootIsKnownForRootedPaths) {
+  EXPECT_TRUE(LexicalHostPath(*tm.machine, "D:\\").is_drive_root());
+  EXPECT_TRUE(LexicalHostPath(*tm.machine, "D:\\sub\\..").is_drive_root());
+  EXPECT_FALSE(LexicalHostPath(*tm.machine, "D:\\sub").is_drive_root());
+}
+
+// A relative path starts at the host's current directory; with C: mapped to a directory above
+// it, `..` stops at C:'s root.
+class RelativePathTest : public TempTree {
+ protected:
+  RelativePathTest() {
+    char cwd[PATH_MAX];
+    saved = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    Dir("top/deeper");
+    tm.machine->drives['C' - 'A'] = root + "/top";
+    EXPECT_EQ(chdir(Host("top/deeper").c_str()), 0);
+  }
+  ~RelativePathTest() override { EXPECT_EQ(chdir(saved.c_str()), 0); }
+  std::string saved;
+};
+
+TEST_F(RelativePathTest, RelativeAndRootedPathsUseTheCurrentDirectoryAndDriveC) {
+  const PathCase cases[] = {
+      {"x.txt", 0, "top/deeper/x.txt"},  {"sub\\x.txt", 0, "top/deeper/sub/x.txt"},
+      {".\\x", 0, "top/deeper/x"},       {"..\\x", 0, "top/x"},
+      {"..\\..\\..\\..\\x", 0, "top/x"}, {"\\x", 0, "top/x"},
+      {"\\..\\x", 0, "top/x"},           {"C:x", 0, "top/x"},
+  };
+  for (const PathCase& c : cases) {
+    HostPath p = LexicalHostPath(*tm.machine, c.dos);
+    EXPECT_EQ(p.error, c.error) << c.dos;
+    EXPECT_EQ(p.path, root + "/" + c.host) << c.dos;
+  }
+}
+
+// Names that exist with other letter cases are found; a missing name gives 2 when its directory
+// exists and 3 when a directory on the way is missing.
+class CaseTest : public TempTree {};
+
+TEST_F(CaseTest, NamesMatchWithoutCase) {
+  Dir("Sub/Inner");
+  File("Sub/Inner/File.TXT", "found\n");
+  File("Sub/caf\xC3\xA9.txt", "accent\n");
+  struct Case {
+    const char* dos;
+    int code;
+  } cases[] = {
+      {"D:\\Sub\\Inner\\File.TXT", 0},  {"D:\\SUB\\INNER\\FILE.TXT", 0},
+      {"d:/sub/inner/file.txt", 0},     {"D:\\sUB\\iNNER\\fILE.tXT", 0},
+      {"D:\\SUB\\CAF\x82.TXT", 0},      {"D:\\SUB\\INNER\\NOPE.TXT", 2},
+      {"D:\\NOPE\\INNER\\FILE.TXT", 3}, {"D:\\SUB\\NOPE\\FILE.TXT", 3},
+  };
+  for (const Case& c : cases) {
+    TextFile f;
+    AssignText(f, c.dos);
+    OpenText(f);
+    EXPECT_EQ(IoResult(), c.code) << c.dos;
+    if (c.code == 0) CloseText(f);
+  }
+}
+
+TEST_F(CaseTest, CreatingReusesANameThatDiffersInCaseAndIsFoundAgain) {
+  Dir("Out");
+  File("Out/Report.Txt", "old");
+  TextFile f;
+  AssignText(f, "D:\\OUT\\REPORT.TXT");
+  CreateText(f);
+  WriteText(f, "new");
+  CloseText(f);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(Content("Out/Report.Txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(Host("Out/REPORT.TXT")));
+
+  // A file made by the program is found by another spelling at once.
+  AssignText(f, "D:\\OUT\\Fresh.txt");
+  CreateText(f);
+  CloseText(f);
+  AssignText(f, "d:\\out\\FRESH.TXT");
+  OpenText(f);
+  EXPECT_EQ(IoResult(), 0);
+  CloseText(f);
+}
+
+TEST(NameCodecTest, EveryCp437ByteRoundTripsThroughItsHostName) {
+  for (int c = 128; c < 256; ++c) {
+    std::string dos = "x" + std::string(1, static_cast<char>(c)) + ".txt";
+    std::string host = HostNameFromDos(dos);
+    EXPECT_NE(host, dos) << c;  // UTF-8 on the host
+    EXPECT_EQ(DosNameFromHost(host), dos) << c;
+  }
+  struct Case {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"", ""},
+      {"caf\xC3\xA9", "caf\x82"},
+      {"\xE2\x96\x91\xE2\x96\x88", "\xB0\xDB"},          // shade and block
+      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},                  // not in CP437: raw
+      {"\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9\xE4\xB8\xAD"},  // partly: raw
+      {"bad\xFF", "bad\xFF"},                            // not UTF-8: raw
+      {"cut\xC3", "cut\xC3"},                            // incomplete: raw
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosNameFromHost(c.host), c.dos) << c.host;
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,167 @@
+// Text files: the line rules when reading, CR LF and buffering when writing, flushing at the end
+// of a program and on a fatal error, and a text file bound to the console.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/dos/files.h"
+#include "engine/dos/program.h"
+#include "engine/dos/system.h"
+#include "temp_tree.h"
+
+namespace vorn {
+namespace {
+
+class TextFileTest : public TempTree {
+ protected:
+  std::vector<std::string> Lines(const std::string& content) {
+    File("in.txt", content);
+    TextFile f;
+    AssignText(f, "D:\\in.txt");
+    OpenText(f);
+    EXPECT_EQ(IoResult(), 0);
+    std::vector<std::string> lines;
+    ShortStr line;
+    while (!AtEnd(f) && lines.size() < 100000) {
+      ReadLine(f, line);
+      lines.push_back(line.Str());
+    }
+    CloseText(f);
+    EXPECT_EQ(IoResult(), 0);
+    return lines;
+  }
+};
+
+TEST_F(TextFileTest, ReadsLinesByTheDosAndHostRules) {
+  using V = std::vector<std::string>;
+  std::string cut(255, 'x');
+  struct Case {
+    const char* what;
+    std::string content;
+    V lines;
+  } cases[] = {
+      {"CR", "a\rb\r", {"a", "b"}},
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR CR LF", "a\r\r\nb\r\n", {"a", "", "b"}},
+      {"LF CR", "a\n\rb", {"a", "", "b"}},
+      {"Ctrl-Z in the middle",
+       std::string("ab\x1A"
+                   "cd\nef\n"),
+       {"ab"}},
+      {"Ctrl-Z at a line start",
+       std::string("ab\n\x1A"
+                   "cd\n"),
+       {"ab"}},
+      {"300 characters", std::string(300, 'x') + "\nnext\n", {cut, "next"}},
+      {"255 characters", cut + "\r\n", {cut}},
+      {"256 characters", cut + "y\r\nz", {cut, "z"}},
+      {"last line without end", "one\ntwo", {"one", "two"}},
+      {"empty file", "", {}},
+      {"line feeds only", "\n\n\n", {"", "", ""}},
+      {"CR LF only", "\r\n\r\n", {"", ""}},
+      {"CR LF across the read buffer", std::string(65535, 'x') + "\r\ny", {cut, "y"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.content), c.lines) << c.what;
+}
+
+TEST_F(TextFileTest, ReadsManyLinesAcrossBufferRefills) {
+  std::string content;
+  for (int i = 0; i < 30000; ++i) content += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+  auto lines = Lines(content);
+  ASSERT_EQ(lines.size(), 30000u);
+  EXPECT_EQ(lines[12345], "line 12345");
+  EXPECT_EQ(lines.back(), "line 29999");
+}
+
+TEST_F(TextFileTest, WritesCrLfAndFlushesAtClose) {
+  TextFile f;
+  AssignText(f, "D:\\out.txt");
+  CreateText(f);
+  WriteText(f, "one");
+  WriteLineEnd(f);
+  WriteInt(f, 42, 5);
+  WriteChar(f, '!');
+  WriteLineEnd(f);
+  WriteReal(f, 2.5, 6, 2);
+  EXPECT_EQ(Content("out.txt"), "");  // still buffered
+  CloseText(f);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(Content("out.txt"), "one\r\n   42!\r\n  2.50");
+}
+
+TEST_F(TextFileTest, CreateEmptiesAnExistingFileAndLongOutputReachesTheFile) {
+  File("out.txt", "old content that must go");
+  TextFile f;
+  AssignText(f, "D:\\OUT.TXT");
+  CreateText(f);
+  std::string line(99, 'z');
+  for (int i = 0; i < 2000; ++i) {
+    WriteText(f, line);
+    WriteLineEnd(f);
+  }
+  CloseText(f);
+  std::string content = Content("out.txt");
+  EXPECT_EQ(content.size(), 2000u * 101u);
+  EXPECT_EQ(content.substr(0, 101), line + "\r\n");
+}
+
+TEST_F(TextFileTest, FlushAllTextFilesWritesWhatIsBuffered) {
+  TextFile f;
+  AssignText(f, "D:\\out.txt");
+  CreateText(f);
+  WriteText(f, "kept");
+  FlushAllTextFiles();
+  EXPECT_EQ(Content("out.txt"), "kept");
+  CloseText(f);
+}
+
+// A program that writes a line to a file and then stops on a fatal error.
+TextFile g_log;
+void WriteThenFail() {
+  AssignText(g_log, "D:\\log.txt");
+  CreateText(g_log);
+  WriteText(g_log, "before the failure");
+  WriteLineEnd(g_log);
+  FatalError(101);
+}
+void WriteThenEnd() {
+  AssignText(g_log, "D:\\log2.txt");
+  CreateText(g_log);
+  WriteText(g_log, "at the end");
+}
+
+TEST_F(TextFileTest, BufferedOutputIsFlushedOnAFatalErrorAndAtTheEnd) {
+  EXPECT_EQ(tm.Run(Program{"FAILS", kRealModeHeapBytes, {}, WriteThenFail}), 101);
+  EXPECT_EQ(Content("log.txt"), "before the failure\r\n");
+  EXPECT_NE(tm.PlainText().find("Runtime error 101"), std::string::npos);
+  EXPECT_EQ(tm.Run(Program{"ENDS", kRealModeHeapBytes, {}, WriteThenEnd}), 0);
+  EXPECT_EQ(Content("log2.txt"), "at the end");
+  CloseText(g_log);
+}
+
+TEST_F(TextFileTest, AFileBoundToTheConsoleWritesOnTheScreen) {
+  TextFile con;
+  BindToConsole(con);
+  CreateText(con);
+  WriteText(con, "on screen");
+  WriteLineEnd(con);
+  WriteInt(con, 7, 3);
+  CloseText(con);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(tm.PlainText(), "on screen\n  7\n");
+}
+
+TEST_F(TextFileTest, AFifoWithoutWriterReadsAsAnEmptyFile) {
+  Fifo("pipe");
+  TextFile f;
+  AssignText(f, "D:\\pipe");
+  OpenText(f);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_TRUE(AtEnd(f));
+  CloseText(f);
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,157 @@
+// The DOS heap: exact accounting, first-fit placement with fragmentation, the largest free
+// block, the 65535-byte limit, and the fatal errors 203 and 204 of the heap API.
+#include "engine/dos/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/dos/program.h"
+#include "engine/dos/system.h"
+#include "engine/testing/test_machine.h"
+
+namespace vorn {
+namespace {
+
+TEST(HeapTest, AFreshHeapIsOneFreeBlockOfTheWholeBudget) {
+  Heap heap(573440);
+  EXPECT_EQ(heap.FreeMemory(), 573440u);
+  EXPECT_EQ(heap.LargestFreeBlock(), 573440u);
+}
+
+TEST(HeapTest, AccountsEveryByteAndTracksFragmentation) {
+  Heap heap(10000);
+  void* a = heap.TryGet(1000);
+  void* b = heap.TryGet(2000);
+  void* c = heap.TryGet(3000);
+  void* d = heap.TryGet(1000);
+  ASSERT_TRUE(a && b && c && d);
+  EXPECT_EQ(heap.FreeMemory(), 3000u);
+  EXPECT_EQ(heap.LargestFreeBlock(), 3000u);
+
+  ASSERT_TRUE(heap.Release(b, 2000));  // a hole between a and c
+  EXPECT_EQ(heap.FreeMemory(), 5000u);
+  EXPECT_EQ(heap.LargestFreeBlock(), 3000u);
+  ASSERT_TRUE(heap.Release(c, 3000));  // joins the hole: 5000 in one piece
+  EXPECT_EQ(heap.LargestFreeBlock(), 5000u);
+  ASSERT_TRUE(heap.Release(a, 1000));  // and the start: 6000
+  EXPECT_EQ(heap.LargestFreeBlock(), 6000u);
+  EXPECT_EQ(heap.FreeMemory(), 9000u);
+  ASSERT_TRUE(heap.Release(d, 1000));  // all of it again
+  EXPECT_EQ(heap.LargestFreeBlock(), 10000u);
+  EXPECT_EQ(heap.FreeMemory(), 10000u);
+}
+
+TEST(HeapTest, PlacesFirstFitAndReusesHoles) {
+  Heap heap(10000);
+  auto* a = static_cast<uint8_t*>(heap.TryGet(100));
+  auto* b = static_cast<uint8_t*>(heap.TryGet(100));
+  auto* c = static_cast<uint8_t*>(heap.TryGet(100));
+  EXPECT_EQ(b, a + 100);
+  EXPECT_EQ(c, b + 100);
+  ASSERT_TRUE(heap.Release(b, 100));
+  EXPECT_EQ(heap.TryGet(150), c + 100);  // does not fit the hole
+  EXPECT_EQ(heap.TryGet(60), b);         // fits it
+  EXPECT_EQ(heap.TryGet(40), b + 60);    // fills it
+  std::memset(a, 1, 100);                // the memory is usable
+  std::memset(c, 2, 100);
+  EXPECT_EQ(a[99], 1);
+}
+
+TEST(HeapTest, RefusesReleasesOfAnythingButALiveBlockOfItsSize) {
+  Heap heap(10000);
+  auto* a = static_cast<uint8_t*>(heap.TryGet(100));
+  auto* b = static_cast<uint8_t*>(heap.TryGet(100));
+  uint8_t outside = 0;
+  struct Case {
+    const char* what;
+    void* block;
+    uint32_t size;
+  } cases[] = {
+      {"smaller size", a, 99},
+      {"larger size", a, 101},
+      {"two blocks as one", a, 200},
+      {"inside a block", a + 10, 90},
+      {"zero size", a, 0},
+      {"null", nullptr, 100},
+      {"outside the heap", &outside, 1},
+      {"past the budget", a + 9990, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(heap.Release(c.block, c.size)) << c.what;
+    EXPECT_EQ(heap.FreeMemory(), 9800u) << c.what;
+  }
+  EXPECT_TRUE(heap.Release(b, 100));
+  EXPECT_FALSE(heap.Release(b, 100));  // not live any more
+  EXPECT_TRUE(heap.Release(a, 100));
+  EXPECT_EQ(heap.FreeMemory(), 10000u);
+}
+
+TEST(HeapTest, BlocksAreAtMost65535BytesAndNeverMoreThanIsFree) {
+  Heap heap(100000);
+  EXPECT_EQ(heap.TryGet(0), nullptr);
+  EXPECT_EQ(heap.TryGet(65536), nullptr);
+  EXPECT_NE(heap.TryGet(65535), nullptr);
+  EXPECT_EQ(heap.TryGet(65535), nullptr);  // 34465 left
+  EXPECT_EQ(heap.FreeMemory(), 34465u);
+  EXPECT_NE(heap.TryGet(34465), nullptr);
+  EXPECT_EQ(heap.FreeMemory(), 0u);
+  EXPECT_EQ(heap.LargestFreeBlock(), 0u);
+  EXPECT_EQ(heap.TryGet(1), nullptr);
+}
+
+TEST(HeapTest, TheProtectedModeBudgetHoldsManyBlocks) {
+  Heap heap(kProtectedModeHeapBytes);
+  std::vector<void*> blocks;
+  while (void* b = heap.TryGet(65535)) blocks.push_back(b);
+  EXPECT_EQ(blocks.size(), kProtectedModeHeapBytes / 65535);
+  EXPECT_EQ(heap.FreeMemory(), kProtectedModeHeapBytes % 65535);
+  for (void* b : blocks) ASSERT_TRUE(heap.Release(b, 65535));
+  EXPECT_EQ(heap.LargestFreeBlock(), kProtectedModeHeapBytes);
+}
+
+// The heap API of a running program: failures end the program with their runtime error.
+void GetTooMuch() {
+  for (;;) GetBlock(60000);
+}
+void ReleaseWithWrongSize() {
+  FreeBlock(GetBlock(100), 50);
+}
+void ReleaseNonBlock() {
+  static char not_a_block[8];
+  FreeBlock(not_a_block, 8);
+}
+void AskTooLarge() {
+  GetBlock(65536);
+}
+void TryWithoutStopping() {
+  void* a = TryGetBlock(60000);
+  void* b = TryGetBlock(60000);  // the 100000-byte heap cannot meet it
+  if (!a || b || FreeMemory() != 40000 || LargestFreeBlock() != 40000) ExitProgram(9);
+  FreeBlock(a, 60000);
+  if (FreeMemory() != 100000) ExitProgram(8);
+}
+
+TEST(HeapProgramTest, FailuresStopTheProgramWithTheirCode) {
+  struct Case {
+    const char* what;
+    void (*main)();
+    int code;
+  } cases[] = {
+      {"exhausted", GetTooMuch, 203},
+      {"too large", AskTooLarge, 203},
+      {"wrong size", ReleaseWithWrongSize, 204},
+      {"not a block", ReleaseNonBlock, 204},
+      {"asked without stopping", TryWithoutStopping, 0},
+  };
+  for (const Case& c : cases) {
+    TestMachine tm(25, 100000);
+    EXPECT_EQ(tm.Run(Program{"HEAP", 100000, {}, c.main}), c.code) << c.what;
+    std::string expected = c.code ? "Runtime error " + std::to_string(c.code) + "\n" : "";
+    EXPECT_EQ(tm.PlainText(), expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
