@@ -57,6 +57,11 @@ void WriteScreenDump(const Screen& screen, const char* path) {
 }  // namespace
 
 int RunProgramOnHost(const Program& program, int argc, char** argv) {
+  // A program started with standard input, output or error closed would otherwise get its own
+  // files on those numbers, and read its keys from them.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
   int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
   if (rows != 0 && rows != 25 && rows != 43 && rows != 50) {
     SettingError("VORN_ROWS", "must be 25, 43 or 50");

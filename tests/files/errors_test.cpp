@@ -94,7 +94,7 @@ TEST_F(ErrorTest, RealHostErrorsGiveTheirCodes) {
 TEST_F(ErrorTest, TooManyOpenFilesGives4) {
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int lowest_free = dup(0);
+  int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);  // also when stdin is closed
   ASSERT_GE(lowest_free, 0);
   close(lowest_free);
   rlimit lowered = saved;
