@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "engine/dos/devices.h"
+#include "engine/host/poll_throttle.h"
 
 namespace vorn {
 
@@ -22,7 +23,7 @@ class StreamKeyboard : public Keyboard {
   void Take(bool wait);
   int fd_;
   bool at_end_ = false;
-  uint64_t last_poll_ns_ = 0;
+  PollThrottle throttle_;
   std::deque<uint8_t> bytes_;
 };
 

@@ -1,22 +1,12 @@
 #include "engine/host/tty_keyboard.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace vorn {
 namespace {
-// Programs poll the keyboard after every block they read; looking at the terminal more often
-// than this buys nothing a user could notice and would cost a system call per poll.
-constexpr uint64_t kPollIntervalNs = 2000000;
-
-uint64_t CoarseNowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 uint64_t NowMs() {
   timespec ts;
@@ -48,9 +38,7 @@ bool TerminalKeyboard::Take(int timeout_ms) {
 bool TerminalKeyboard::KeyWaiting() {
   if (decoder_.HasKey()) return true;
   if (at_end_) return false;
-  uint64_t now = CoarseNowNs();
-  if (last_poll_ns_ != 0 && now - last_poll_ns_ < kPollIntervalNs) return false;
-  last_poll_ns_ = now;
+  if (!throttle_.Due()) return false;
   Take(0);
   return decoder_.HasKey();
 }

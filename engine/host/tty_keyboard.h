@@ -3,6 +3,7 @@
 
 #include "engine/codec/key_decoder.h"
 #include "engine/dos/devices.h"
+#include "engine/host/poll_throttle.h"
 
 namespace vorn {
 
@@ -24,7 +25,7 @@ class TerminalKeyboard : public Keyboard {
   Display* display_;
   KeyDecoder decoder_;
   bool at_end_ = false;
-  uint64_t last_poll_ns_ = 0;
+  PollThrottle throttle_;
 };
 
 }  // namespace vorn
