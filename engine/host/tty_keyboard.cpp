@@ -1,6 +1,7 @@
 #include "engine/host/tty_keyboard.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
