@@ -13,6 +13,7 @@
 #include "engine/dos/search.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
+#include "engine/toolkit/text.h"
 
 namespace vorn {
 namespace {
@@ -20,6 +21,13 @@ namespace {
 constexpr uint8_t kFileAttrs = 39;  // read-only, hidden, system, archive
 constexpr int kBarWidth = 76;
 constexpr uint8_t kDarkShade = 178, kFullBlock = 219, kLightShade = 176;
+// Host names are long. A name in the table is cut where the frame's right border begins, and a
+// path in the progress panel that would not fit its row (columns 3 to 79) is shortened in the
+// middle to fit beside the counter (columns 3 to 64): otherwise the text runs over the borders
+// of the rows below and, from the screen's last row, its line break scrolls the whole screen.
+constexpr int kTableNameCells = 76;
+constexpr int kPathRowCells = 77;
+constexpr int kPathBesideCounter = 62;
 
 void WriteRight(std::string_view text, int width) {
   for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
@@ -220,11 +228,11 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 2, "In Progress...");
   ++b.TestedCount;
   ShortStr path = b.TestDir + relative_path + entry.name;
-  WriteText(path);
+  WriteText(path.Length() > kPathRowCells ? ShortenMiddle(path, kPathBesideCounter) : path);
   WriteLineEnd();
   ProtocolFileStart(b, entry.name);
   TextAttr = 30;
-  WriteAt(4, b.TableRow, entry.name);
+  WriteAt(4, b.TableRow, entry.name.Sub(0, kTableNameCells));
   MoveCursor(26, b.TableRow);
   WriteChar(' ');
   WriteInt(entry.size, 9);
