@@ -13,6 +13,7 @@
 #include "engine/dos/search.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
+#include "engine/toolkit/text.h"
 
 namespace vorn {
 namespace {
@@ -20,17 +21,29 @@ namespace {
 constexpr uint8_t kFileAttrs = 39;  // read-only, hidden, system, archive
 constexpr int kBarWidth = 76;
 constexpr uint8_t kDarkShade = 178, kFullBlock = 219, kLightShade = 176;
+// Host names are long. A name in the table is cut where the frame's right border begins, and a
+// path in the progress panel that would not fit its row (columns 3 to 79) is shortened in the
+// middle to fit beside the counter (columns 3 to 64): otherwise the text runs over the borders
+// of the rows below and, from the screen's last row, its line break scrolls the whole screen.
+constexpr int kTableNameCells = 76;
+constexpr int kPathRowCells = 77;
+constexpr int kPathBesideCounter = 62;
 
 void WriteRight(std::string_view text, int width) {
   for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
   WriteText(text);
 }
 
-// A bar's fill cells for a percentage, as DrawBar counts them; a percentage above 100 (a file
-// that grew while it was read) fills the bar and no more.
-int BarPercent(double fraction) {
-  double p = fraction * 100;
-  return p >= 100 ? 100 : static_cast<int>(p);
+// The whole percentage that `part` is of `whole` (above 0), truncated, in integers: a quotient
+// in reals can land just below a whole percentage (29 of 100 gives 28.999...) and lose it.
+int64_t TruncPercent(int64_t part, int64_t whole) {
+  return part / whole * 100 + part % whole * 100 / whole;
+}
+
+// A bar's percentage: one above 100 (a file that grew while it was read) fills the bar and no
+// more.
+int BarPercent(int64_t percent) {
+  return static_cast<int>(std::min<int64_t>(percent, 100));
 }
 
 // The per-file progress: bytes read, percentage and the file bar, on the progress panel. The
@@ -41,7 +54,7 @@ class FileProgress {
   FileProgress(int row, int64_t size) : row_(row), size_(size) {}
 
   void Show(int64_t bytes_read) {
-    int percent = static_cast<int>(static_cast<double>(bytes_read) / size_ * 100);
+    int64_t percent = TruncPercent(bytes_read, size_);
     char text[2 * kNumberTextMax];
     int n = FormatInt(bytes_read, 8, text);
     text[n++] = ',';
@@ -51,7 +64,7 @@ class FileProgress {
     MoveCursor(65, row_);
     WriteText(std::string_view(text, n));
 
-    int bar_percent = std::min(percent, 100);
+    int bar_percent = BarPercent(percent);
     int fill = static_cast<uint16_t>(kBarWidth * bar_percent) / 100;
     if (fill_drawn_ < 0) {
       DrawBar(3, row_ + 1, kBarWidth, bar_percent, kFullBlock, kLightShade);
@@ -215,11 +228,11 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 2, "In Progress...");
   ++b.TestedCount;
   ShortStr path = b.TestDir + relative_path + entry.name;
-  WriteText(path);
+  WriteText(path.Length() > kPathRowCells ? ShortenMiddle(path, kPathBesideCounter) : path);
   WriteLineEnd();
   ProtocolFileStart(b, entry.name);
   TextAttr = 30;
-  WriteAt(4, b.TableRow, entry.name);
+  WriteAt(4, b.TableRow, entry.name.Sub(0, kTableNameCells));
   MoveCursor(26, b.TableRow);
   WriteChar(' ');
   WriteInt(entry.size, 9);
@@ -231,8 +244,8 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   b.DoneSizes += entry.size;
   if (!b.ScanIncomplete && b.FoundBytes != 0) {
     TextAttr = 75;
-    DrawBar(3, b.StatsRow - 1, kBarWidth,
-            BarPercent(static_cast<double>(b.DoneSizes) / b.FoundBytes), kDarkShade, kLightShade);
+    DrawBar(3, b.StatsRow - 1, kBarWidth, BarPercent(TruncPercent(b.DoneSizes, b.FoundBytes)),
+            kDarkShade, kLightShade);
     TextAttr = 31;
   }
   b.ProgressPanel.CloseFrame();

@@ -108,6 +108,59 @@ TEST_F(TimedRead, FileBarGrowsCellByCellAsAFullRepaintWould) {
   EXPECT_EQ(during.CursorScreenRow(), 24);
 }
 
+// 29 blocks of 65535 bytes are exactly 29% of 6553500 bytes; a quotient in reals gives 28.999...
+TEST_F(TimedRead, ExactPercentageIsNotLostToRounding) {
+  MakeFile("A", 6553500);
+  Start();
+  tm_->KeyAfterPolls(27, 29);  // after the 29th block
+  tm_->Keys("x");
+  ASSERT_EQ(Run({"D:\\"}), 0);
+  const Screen& during = keys_->shots[0];
+  EXPECT_EQ(Text(during, 65, 23, 13), " 1900515, 29%");
+  EXPECT_EQ(Text(during, 3, 24, 23), std::string(22, '\xDB') + '\xB0');  // 76 * 29 div 100
+}
+
+// The overall bar: 1995 of 3500 bytes listed so far are exactly 57%.
+TEST_F(TimedRead, OverallBarTakesTheExactPercentage) {
+  MakeDir("S");
+  MakeFile("S/A", 1995);
+  MakeFile("B", 1505);
+  Start();
+  // Pre-scan polls: B, S, and in S: ., .., A; then S\A's two reads and the poll after it.
+  tm_->KeyAfterPolls('x', 7);
+  ASSERT_EQ(Run({"D:\\", "/d"}), 0);
+  const Screen& after_first = keys_->shots[0];
+  EXPECT_EQ(Text(after_first, 4, 5, 2), "A ");
+  EXPECT_EQ(Text(after_first, 4, 6, 1), " ");                                 // B not started yet
+  EXPECT_EQ(Text(after_first, 3, 15, 44), std::string(43, '\xB2') + '\xB0');  // 76 * 57 div 100
+}
+
+// Long host names: the path in the progress panel and the name in the table stay on their rows.
+TEST_F(TimedRead, LongPathAndNameStayOnTheirRows) {
+  std::string dir(50, 'd'), name(80, 'n');
+  MakeDir(dir + "/" + dir + "/" + dir);
+  MakeFile(dir + "/" + dir + "/" + dir + "/" + name, 10);
+  Start();
+  // Pre-scan: the first directory; ., .. and the next directory in each of the three; then the
+  // poll after the file's first block.
+  tm_->KeyAfterPolls(27, 10);
+  tm_->Keys("x");
+  ASSERT_EQ(Run({"D:\\", "/d"}), 0);
+  const Screen& during = keys_->shots[0];
+  EXPECT_EQ(Text(during, 3, 22, 16), " In Progress... ");
+  std::string full = "D:\\" + dir + "\\" + dir + "\\" + dir + "\\" + name;
+  EXPECT_EQ(Text(during, 3, 23, 62), full.substr(0, 44) + "..." + full.substr(full.size() - 15));
+  EXPECT_EQ(during.At(1, 24).ch, 186);
+  EXPECT_EQ(during.At(1, 25).ch, 200);
+  EXPECT_EQ(during.At(1, 16).ch, 201);  // nothing scrolled
+  const Screen& s = Credits();
+  EXPECT_EQ(Text(s, 4, 5, 22), name.substr(0, 22));  // the size field follows at column 26
+  EXPECT_EQ(Text(s, 36, 5, 3), std::string(3, 'n'));
+  EXPECT_EQ(s.At(80, 5).ch, 186);
+  EXPECT_EQ(s.At(1, 6).ch, 186);
+  EXPECT_EQ(Text(s, 3, 6, 30), "1 file(s) found to test. Done.");
+}
+
 TEST_F(TimedRead, SameTopRateTwiceKeepsTheFirst) {
   MakeFile("A", 204800);
   MakeFile("B", 204800);
