@@ -17,14 +17,37 @@
 namespace vorn {
 
 struct SearchCursor {
-  DIR* dir = nullptr;
-  std::string mask;          // DOS wildcard
-  std::string dir_dos_name;  // last name of the directory, for the fault rules
+  // The directory is read with getdents64 into a buffer of its own: opendir and fdopendir
+  // would cost a stat of every directory a walk enters, which nothing here needs.
+  int fd = -1;
+  std::unique_ptr<char[]> records;
+  size_t at = 0, filled = 0;  // unread records are records[at, filled)
+  std::string mask;           // DOS wildcard
+  std::string dir_dos_name;   // last name of the directory, for the fault rules
   uint8_t attr_mask = 0;
   int dots_left = 0;  // "." and ".." still to give
   ~SearchCursor() {
-    if (dir) closedir(dir);
+    if (fd >= 0) close(fd);
   }
+  // The next directory record; nullptr at the end or, with errno set, on a failure.
+  dirent64* NextRecord() {
+    if (at >= filled) {
+      errno = 0;
+      ssize_t n;
+      do {
+        n = getdents64(fd, records.get(), kRecordBytes);
+      } while (n < 0 && errno == EINTR);
+      // A directory removed while it is read answers ENOENT: its listing has simply ended.
+      if (n < 0 && errno == ENOENT) errno = 0;
+      if (n <= 0) return nullptr;
+      at = 0;
+      filled = static_cast<size_t>(n);
+    }
+    auto* record = reinterpret_cast<dirent64*>(records.get() + at);
+    at += record->d_reclen;
+    return record;
+  }
+  static constexpr size_t kRecordBytes = 32768;
 };
 
 SearchEntry::SearchEntry() = default;
@@ -78,10 +101,9 @@ int Step(SearchEntry& entry, bool counted) {
       return 0;
     }
   }
-  int dfd = dirfd(c.dir);
+  int dfd = c.fd;
   while (true) {
-    errno = 0;
-    dirent* e = readdir(c.dir);
+    dirent64* e = c.NextRecord();
     if (!e) return errno ? DosCodeOfErrno(errno) : 18;
     std::string_view host_name = e->d_name;
     if (host_name == "." || host_name == "..") continue;
@@ -131,11 +153,11 @@ int Step(SearchEntry& entry, bool counted) {
 
 uint32_t SearchEntry::PackedTime() const {
   int64_t seconds = mtime_seconds;
-  if (seconds < 0 && cursor && cursor->dir) {
+  if (seconds < 0 && cursor && cursor->fd >= 0) {
     std::string host = HostNameFromDos(name.View());
     struct stat st;
-    if (fstatat(dirfd(cursor->dir), host.c_str(), &st, 0) == 0 ||
-        fstatat(dirfd(cursor->dir), name.Str().c_str(), &st, 0) == 0) {
+    if (fstatat(cursor->fd, host.c_str(), &st, 0) == 0 ||
+        fstatat(cursor->fd, name.Str().c_str(), &st, 0) == 0) {
       seconds = st.st_mtim.tv_sec;
     }
   }
@@ -156,16 +178,16 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   cursor->attr_mask = attr_mask;
   cursor->dir_dos_name = p.names.empty() ? std::string() : DosNameFromHost(p.names.back());
   if (int code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name)) return Finish(entry, code);
-  // opendir rather than open and fdopendir: a walk opens one directory per level, and
-  // fdopendir costs two more system calls each time.
-  cursor->dir = opendir(p.path.c_str());
-  if (!cursor->dir && (errno == ENOENT || errno == ENOTDIR)) {
+  constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  cursor->fd = open(p.path.c_str(), kDirFlags);
+  if (cursor->fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     std::string found;
     int code = ResolveExisting(m, p, &found);
     if (code) return Finish(entry, 3);
-    cursor->dir = opendir(found.c_str());
+    cursor->fd = open(found.c_str(), kDirFlags);
   }
-  if (!cursor->dir) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
+  if (cursor->fd < 0) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
+  cursor->records = std::make_unique<char[]>(SearchCursor::kRecordBytes);
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);
