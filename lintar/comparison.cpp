@@ -39,9 +39,11 @@ void ShowProgress(LintarState& s) {
   // The bar stands one blank after the line number, at column 22 while the number fits its
   // field; a wider number pushes it right instead of being drawn over.
   const int bar_column = std::max(22, CursorColumn() + 1);
-  // The first file may have grown since it was counted: the bar never passes its end.
-  double ratio = s.Lines1 ? static_cast<double>(s.LineNo) / s.Lines1 * 100 : 100;
-  int percent = ratio < 100 ? static_cast<int>(ratio) : 100;
+  // The integer part of LineNo / Lines1 * 100, exact: a division in floating point first can
+  // fall just short of a whole percentage (513 of 900 would give 56). The first file may have
+  // grown since it was counted: the bar never passes its end.
+  uint64_t exact = s.Lines1 ? uint64_t{s.LineNo} * 100 / s.Lines1 : 100;
+  int percent = exact < 100 ? static_cast<int>(exact) : 100;
   DrawBar(bar_column, CursorRow(), 48, percent, 178, 176);
   WriteText(" ");
   WriteInt(s.Lines1);

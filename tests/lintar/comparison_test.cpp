@@ -182,7 +182,7 @@ void ProgressMain() {
 }
 const Program kProgressOnly = {"LINTAR", kRealModeHeapBytes, {}, &ProgressMain};
 
-TEST(ProgressLine, AWiderLineNumberPushesTheBarRight) {
+TEST(ProgressLine, PercentageAndAWiderLineNumber) {
   struct Case {
     uint32_t line_no, lines1;
     std::string number;  // the line number's field
@@ -192,7 +192,9 @@ TEST(ProgressLine, AWiderLineNumberPushesTheBarRight) {
       {1, 3, "      1", 15, 33},
       {9999969, 9999999, "9999969", 47, 1},
       {12345665, 24691330, "12345665", 24, 24},
-      {5, 0, "      5", 48, 0},  // an empty count: a full bar
+      {513, 900, "    513", 27, 21},  // exactly 57 percent
+      {5, 0, "      5", 48, 0},       // an empty count: a full bar
+      {40, 33, "     40", 48, 0},     // past the count: no more than full
   };
   for (const Case& c : cases) {
     progress_line_no = c.line_no;
