@@ -1,5 +1,7 @@
 #include "lintar/comparison.h"
 
+#include <algorithm>
+
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
@@ -29,18 +31,27 @@ void SetUpPass(LintarState& s) {
   s.EscPressed = false;
 }
 
+}  // namespace
+
 void ShowProgress(LintarState& s) {
   WriteText(" In Progress ");
   WriteInt(s.LineNo, 7);
-  // The first file may have grown since it was counted: the bar never passes its end.
-  double ratio = s.Lines1 ? static_cast<double>(s.LineNo) / s.Lines1 * 100 : 100;
-  int percent = ratio < 100 ? static_cast<int>(ratio) : 100;
-  DrawBar(22, CursorRow(), 48, percent, 178, 176);
+  // The bar stands one blank after the line number, at column 22 while the number fits its
+  // field; a wider number pushes it right instead of being drawn over.
+  const int bar_column = std::max(22, CursorColumn() + 1);
+  // The integer part of LineNo / Lines1 * 100, exact: a division in floating point first can
+  // fall just short of a whole percentage (513 of 900 would give 56). The first file may have
+  // grown since it was counted: the bar never passes its end.
+  uint64_t exact = s.Lines1 ? uint64_t{s.LineNo} * 100 / s.Lines1 : 100;
+  int percent = exact < 100 ? static_cast<int>(exact) : 100;
+  DrawBar(bar_column, CursorRow(), 48, percent, 178, 176);
   WriteText(" ");
   WriteInt(s.Lines1);
   WriteChar(13);
   if (KeyWaiting() && ReadKeyCode() == 27) s.EscPressed = true;
 }
+
+namespace {
 
 void Search(LintarState& s, MemorySearch search) {
   if (!s.InMemory) return SearchByRereading(s);

@@ -1,5 +1,7 @@
 // The comparer's preparation and comparison pass: the verdict suffixes in both modes, empty
 // files, progress lines, Esc, letter case, long lines, a failed output file and the two builds.
+#include "lintar/comparison.h"
+
 #include <regex>
 
 #include "lintar/programs.h"
@@ -168,6 +170,42 @@ TEST_F(ComparisonTest, ProgressBarOfTheFirstLineOfThree) {
   std::string expected =
       " In Progress       1 " + std::string(15, '\xB2') + std::string(33, '\xB0') + " 3";
   EXPECT_EQ(keyboard.row.substr(0, expected.size()), expected);
+}
+
+// One progress line drawn on a fresh machine, for counts that the files of a test cannot reach.
+uint32_t progress_line_no, progress_lines1;
+void ProgressMain() {
+  LintarState s;
+  s.LineNo = progress_line_no;
+  s.Lines1 = progress_lines1;
+  ShowProgress(s);
+}
+const Program kProgressOnly = {"LINTAR", kRealModeHeapBytes, {}, &ProgressMain};
+
+TEST(ProgressLine, PercentageAndAWiderLineNumber) {
+  struct Case {
+    uint32_t line_no, lines1;
+    std::string number;  // the line number's field
+    int fill, rest;      // bar cells
+  };
+  const Case cases[] = {
+      {1, 3, "      1", 15, 33},
+      {9999969, 9999999, "9999969", 47, 1},
+      {12345665, 24691330, "12345665", 24, 24},
+      {513, 900, "    513", 27, 21},  // exactly 57 percent
+      {5, 0, "      5", 48, 0},       // an empty count: a full bar
+      {40, 33, "     40", 48, 0},     // past the count: no more than full
+  };
+  for (const Case& c : cases) {
+    progress_line_no = c.line_no;
+    progress_lines1 = c.lines1;
+    TestMachine tm;
+    ASSERT_EQ(tm.Run(kProgressOnly), 0);
+    std::string expected = " In Progress " + c.number + " " + std::string(c.fill, '\xB2') +
+                           std::string(c.rest, '\xB0') + " " + std::to_string(c.lines1);
+    EXPECT_EQ(tm.RowText(1).substr(0, expected.size()), expected) << c.line_no;
+    EXPECT_EQ(tm.machine->screen.CursorColumn(), 1) << "a carriage return ends it";
+  }
 }
 
 TEST_F(ComparisonTest, EscAtTheCheckOfLine33) {
