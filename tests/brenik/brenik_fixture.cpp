@@ -1,9 +1,5 @@
 #include "tests/brenik/brenik_fixture.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,20 +12,9 @@ uint8_t SnapshotKeyboard::ReadKeyCode() {
 }
 
 void BrenikTest::SetUp() {
-  char pattern[] = "/tmp/brenik_test_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
-  data_ = root_ + "/data";
-  work_ = root_ + "/work";
-  std::filesystem::create_directory(data_);
-  std::filesystem::create_directory(work_);
-  old_cwd_ = std::filesystem::current_path();
-  ASSERT_EQ(chdir(work_.c_str()), 0);
-}
-
-void BrenikTest::TearDown() {
-  ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-  std::filesystem::remove_all(root_);
+  temp_.Dir("data");
+  temp_.Dir("work");
+  in_work_.emplace(work_);
 }
 
 void BrenikTest::Start(int rows, uint32_t tick) {
@@ -40,15 +25,11 @@ void BrenikTest::Start(int rows, uint32_t tick) {
 }
 
 void BrenikTest::MakeFile(const std::string& relative, size_t size) {
-  std::ofstream out(data_ + "/" + relative, std::ios::binary);
-  std::string block(size < 65536 ? size : 65536, 'x');
-  for (size_t done = 0; done < size; done += block.size()) {
-    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
-  }
+  temp_.File("data/" + relative, static_cast<int64_t>(size));
 }
 
 void BrenikTest::MakeDir(const std::string& relative) {
-  std::filesystem::create_directories(data_ + "/" + relative);
+  temp_.Dir("data/" + relative);
 }
 
 void BrenikTest::ClearData() {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brenik/brenik.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
 
 namespace vorn {
@@ -29,7 +31,6 @@ class SnapshotKeyboard : public Keyboard {
 class BrenikTest : public testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // A new machine; call before Keys() and Run().
   void Start(int rows = 25, uint32_t tick = 0);
@@ -50,7 +51,10 @@ class BrenikTest : public testing::Test {
   // The final screen's lines as plain mode shows them.
   std::vector<std::string> FinalLines() const;
 
-  std::string root_, data_, work_, old_cwd_;
+  TempDir temp_;
+  std::string data_ = temp_.Host("data");
+  std::string work_ = temp_.Host("work");
+  std::optional<ChangeDir> in_work_;  // left before temp_ is removed
   std::unique_ptr<TestMachine> tm_;
   std::unique_ptr<SnapshotKeyboard> keys_;
 };

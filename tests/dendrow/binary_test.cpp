@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "temp_tree.h"
+#include "engine/testing/temp_dir.h"
 
 namespace vorn {
 namespace {
@@ -58,7 +58,7 @@ struct PlainCase {
 };
 
 TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
-  TempTree tree;
+  TempDir tree;
   tree.Dir("Src");
   tree.File("Src/main.c", 2049);
   tree.File("Src/empty", 0);
@@ -145,7 +145,7 @@ std::string FileText(const std::string& path) {
 // the frame up for as long as the test needs to look at it.
 TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
   if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  TempTree tree;
+  TempDir tree;
   for (int d = 0; d < 100; ++d) {
     std::string dir = "D" + std::to_string(d);
     tree.Dir(dir);

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "dendrow/dendrow.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
-#include "temp_tree.h"
+#include "row80.h"
 
 namespace vorn {
 namespace {
@@ -24,7 +25,7 @@ class HeadingTest : public ::testing::Test {
     tree.File("Data/Sub.txt/inner.txt", 7);
     tm.machine->drives['D' - 'A'] = tree.Root();
   }
-  TempTree tree;
+  TempDir tree;
   TestMachine tm;
 };
 

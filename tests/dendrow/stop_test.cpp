@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "dendrow/dendrow.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
-#include "temp_tree.h"
+#include "row80.h"
 
 namespace vorn {
 namespace {
@@ -76,7 +77,7 @@ class StopTest : public ::testing::Test {
     tm.machine->keyboard = &keyboard;
     tm.machine->clock = &clock;
   }
-  TempTree tree;
+  TempDir tree;
   TestMachine tm;
   PeekingKeyboard keyboard;
   WatchingClock clock;
@@ -189,7 +190,7 @@ TEST(DendrowLimit, ByteTotalStopsPast2147483647) {
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree tree;
+    TempDir tree;
     for (size_t i = 0; i < c.sizes.size(); ++i)
       tree.File("big" + std::to_string(i), c.sizes[i], true);
     TestMachine tm;
@@ -203,7 +204,7 @@ TEST(DendrowLimit, ByteTotalStopsPast2147483647) {
 // Only a parameter cut at its 80th character, a "\", keeps recursion for a path whose mask
 // part is neither empty nor "*.*": that scan is refused with code 3.
 TEST(DendrowRefused, MaskedRecursiveScanGivesCode3) {
-  TempTree tree;
+  TempDir tree;
   std::string name(76, 'N');
   tree.Dir(name);
   tree.File(name + "/X", 1);

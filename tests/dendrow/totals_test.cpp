@@ -7,8 +7,9 @@
 #include "dendrow/dendrow.h"
 #include "dendrow/report.h"
 #include "engine/dos/console.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
-#include "temp_tree.h"
+#include "row80.h"
 
 namespace vorn {
 namespace {
@@ -60,7 +61,7 @@ TEST(DendrowTotals, CountsBytesAndClustersOfRealTrees) {
   };
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempTree tree;
+    TempDir tree;
     for (const char* d : c.dirs) tree.Dir(d);
     for (const auto& [name, size] : c.files) tree.File(name, size);
     TestMachine tm;
@@ -118,7 +119,7 @@ TEST(DendrowTotals, FiguresStartAtColumn34OrAfterLongCounts) {
 TEST(DendrowTotals, ReportStartsBelowTheHeadingWhateverTheFrameCovered) {
   for (int start_row : {1, 10, 11, 13}) {
     SCOPED_TRACE(testing::Message() << "program starts on row " << start_row);
-    TempTree tree;
+    TempDir tree;
     tree.File("a", 3000);
     TestMachine tm;
     tm.machine->drives['D' - 'A'] = tree.Root();

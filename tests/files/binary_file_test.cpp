@@ -39,7 +39,7 @@ TEST_F(BinaryFileTest, ReadsBlocksOfUpTo65535BytesToTheEnd) {
   };
   for (const Case& c : cases) {
     std::string content = Pattern(c.size);
-    File("data.bin", content);
+    Write("data.bin", content);
     BinaryFile f;
     OpenBinary(f, "D:\\DATA.BIN");
     ASSERT_EQ(IoResult(), 0);
@@ -60,7 +60,7 @@ TEST_F(BinaryFileTest, ReadsBlocksOfUpTo65535BytesToTheEnd) {
 }
 
 TEST_F(BinaryFileTest, ABlockIsNeverMoreThan65535Bytes) {
-  File("big.bin", Pattern(70000));
+  Write("big.bin", Pattern(70000));
   BinaryFile f;
   OpenBinary(f, "D:\\big.bin");
   EXPECT_EQ(ReadBlock(f, block.data(), 70000), 65535u);
@@ -69,7 +69,7 @@ TEST_F(BinaryFileTest, ABlockIsNeverMoreThan65535Bytes) {
 }
 
 TEST_F(BinaryFileTest, ReadOnlyOpenCannotChangeTheFile) {
-  File("keep.bin", "precious");
+  Write("keep.bin", "precious");
   timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, Host("keep.bin").c_str(), old, 0), 0);
   BinaryFile f;
@@ -116,7 +116,7 @@ TEST_F(BinaryFileTest, ASparse3GiBFileHasItsFullSizeAndIsReadToItsEnd) {
 }
 
 TEST_F(BinaryFileTest, AFileThatShrinksOrGrowsWhileReadJustEndsTheRead) {
-  File("shrinks.bin", Pattern(300000));
+  Write("shrinks.bin", Pattern(300000));
   BinaryFile f;
   OpenBinary(f, "D:\\shrinks.bin");
   EXPECT_EQ(ReadBlock(f, block.data(), 65535), 65535u);
@@ -125,7 +125,7 @@ TEST_F(BinaryFileTest, AFileThatShrinksOrGrowsWhileReadJustEndsTheRead) {
   EXPECT_EQ(IoResult(), 0);
   CloseBinary(f);
 
-  File("grows.bin", Pattern(1000));
+  Write("grows.bin", Pattern(1000));
   OpenBinary(f, "D:\\grows.bin");
   EXPECT_EQ(ReadBlock(f, block.data(), 65535), 1000u);
   int fd = open(Host("grows.bin").c_str(), O_WRONLY | O_APPEND);
@@ -167,7 +167,7 @@ size_t CachedPages(const std::string& path, size_t size) {
 
 TEST_F(BinaryFileTest, OpeningDropsTheFilesCachedPagesUnlessKept) {
   constexpr size_t kSize = 1 << 20;
-  File("cached.bin", Pattern(kSize));
+  Write("cached.bin", Pattern(kSize));
   int fd = open(Host("cached.bin").c_str(), O_RDONLY);
   ASSERT_EQ(fsync(fd), 0);  // only clean pages can be dropped
   close(fd);
@@ -187,7 +187,7 @@ TEST_F(BinaryFileTest, OpeningDropsTheFilesCachedPagesUnlessKept) {
 }
 
 TEST_F(BinaryFileTest, AReadFaultStrikesTheNamedBlock) {
-  File("big.dat", Pattern(300000));
+  Write("big.dat", Pattern(300000));
   ASSERT_TRUE(tm.machine->faults.Parse("read:BIG.DAT:154:2"));
   BinaryFile f;
   OpenBinary(f, "D:\\big.dat");

@@ -35,7 +35,7 @@ class ErrorTest : public TempTree {
  protected:
   ErrorTest() {
     Dir("dir");
-    File("dir/file.txt", "text\n");
+    Write("dir/file.txt", "text\n");
   }
   static int OpenTextCode(const std::string& name) {
     TextFile f;

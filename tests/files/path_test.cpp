@@ -56,8 +56,8 @@ TEST_F(LexicalPathTest, FormsTheHostPathOfEachDosPath) {
     EXPECT_EQ(p.error, c.error) << c.dos;
     if (c.error != 0) continue;
     std::string want = c.host[0] == '/' ? std::string(c.host)
-                       : *c.host        ? root + "/" + c.host
-                                        : root;
+                       : *c.host        ? Root() + "/" + c.host
+                                        : Root();
     EXPECT_EQ(p.path, want) << c.dos;
   }
 }
@@ -85,7 +85,7 @@ class RelativePathTest : public TempTree {
     char cwd[PATH_MAX];
     saved = getcwd(cwd, sizeof cwd) ? cwd : "/";
     Dir("top/deeper");
-    tm.machine->drives['C' - 'A'] = root + "/top";
+    tm.machine->drives['C' - 'A'] = Root() + "/top";
     EXPECT_EQ(chdir(Host("top/deeper").c_str()), 0);
   }
   ~RelativePathTest() override { EXPECT_EQ(chdir(saved.c_str()), 0); }
@@ -102,7 +102,7 @@ TEST_F(RelativePathTest, RelativeAndRootedPathsUseTheCurrentDirectoryAndDriveC) 
   for (const PathCase& c : cases) {
     HostPath p = LexicalHostPath(*tm.machine, c.dos);
     EXPECT_EQ(p.error, c.error) << c.dos;
-    EXPECT_EQ(p.path, root + "/" + c.host) << c.dos;
+    EXPECT_EQ(p.path, Root() + "/" + c.host) << c.dos;
   }
 }
 
@@ -112,8 +112,8 @@ class CaseTest : public TempTree {};
 
 TEST_F(CaseTest, NamesMatchWithoutCase) {
   Dir("Sub/Inner");
-  File("Sub/Inner/File.TXT", "found\n");
-  File("Sub/caf\xC3\xA9.txt", "accent\n");
+  Write("Sub/Inner/File.TXT", "found\n");
+  Write("Sub/caf\xC3\xA9.txt", "accent\n");
   struct Case {
     const char* dos;
     int code;
@@ -134,7 +134,7 @@ TEST_F(CaseTest, NamesMatchWithoutCase) {
 
 TEST_F(CaseTest, CreatingReusesANameThatDiffersInCaseAndIsFoundAgain) {
   Dir("Out");
-  File("Out/Report.Txt", "old");
+  Write("Out/Report.Txt", "old");
   TextFile f;
   AssignText(f, "D:\\OUT\\REPORT.TXT");
   CreateText(f);

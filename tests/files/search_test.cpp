@@ -57,8 +57,8 @@ class SearchTest : public TempTree {
 
 TEST_F(SearchTest, DotsComeFirstAndOnlyFilesAndDirectoriesAreListed) {
   Dir("sub/child");
-  File("sub/a.txt", "12345");
-  File("sub/B.DAT");
+  Write("sub/a.txt", "12345");
+  File("sub/B.DAT", 0);
   Fifo("sub/pipe");
   Socket("sub/sock");
   int end = 0;
@@ -80,7 +80,7 @@ TEST_F(SearchTest, DotsComeFirstAndOnlyFilesAndDirectoriesAreListed) {
 }
 
 TEST_F(SearchTest, ADriveRootHasNoDots) {
-  File("top.txt");
+  File("top.txt", 0);
   Dir("dir");
   for (const char* pattern : {"D:\\*.*", "D:*.*", "D:\\sub\\..\\*.*"}) {
     auto names = ByName(List(pattern, 55));
@@ -92,9 +92,9 @@ TEST_F(SearchTest, ADriveRootHasNoDots) {
 
 TEST_F(SearchTest, AttributeMasksSelectFilesOrFilesAndDirectories) {
   Dir("d/inner");
-  File("d/f.txt");
-  File("d/.hidden");
-  File("d/locked.txt");
+  File("d/f.txt", 0);
+  File("d/.hidden", 0);
+  File("d/locked.txt", 0);
   chmod(Host("d/locked.txt").c_str(), 0444);
   Dir("d/.hiddendir");
   auto files = ByName(List("D:\\d\\*.*", 39));
@@ -115,7 +115,8 @@ TEST_F(SearchTest, AttributeMasksSelectFilesOrFilesAndDirectories) {
 
 TEST_F(SearchTest, MasksSelectNamesWithoutCase) {
   Dir("m");
-  for (const char* n : {"a.txt", "B.TXT", "c.dat", "README", "ab.txt"}) File(std::string("m/") + n);
+  for (const char* n : {"a.txt", "B.TXT", "c.dat", "README", "ab.txt"})
+    File(std::string("m/") + n, 0);
   auto txt = ByName(List("D:\\m\\*.TXT", 39));
   EXPECT_EQ(txt.size(), 3u);
   EXPECT_EQ(txt.count("a.txt"), 1u);
@@ -129,7 +130,7 @@ TEST_F(SearchTest, MasksSelectNamesWithoutCase) {
 
 TEST_F(SearchTest, LinksAreNeverFollowedIntoDirectories) {
   Dir("t/real");
-  File("t/real/target.txt", "linked\n");
+  Write("t/real/target.txt", "linked\n");
   Link("t/self", "self");
   Link("t/ping", "pong");
   Link("t/pong", "ping");
@@ -150,7 +151,7 @@ TEST_F(SearchTest, LinksAreNeverFollowedIntoDirectories) {
 
 TEST_F(SearchTest, ListingAndOpeningExactNamesNeverUseTheCaseFallback) {
   Dir("Fast/Inner");
-  File("Fast/Inner/Name.Txt", "x\n");
+  Write("Fast/Inner/Name.Txt", "x\n");
   auto listing = List("D:\\Fast\\Inner\\*.*", 54);
   EXPECT_EQ(listing.size(), 3u);
   EXPECT_EQ(Read("D:\\Fast\\Inner\\Name.Txt"), "x");
@@ -171,7 +172,7 @@ TEST_F(SearchTest, SizesAre64Bit) {
 
 TEST_F(SearchTest, TimeStampIsTheModificationTimePackedAsDosPacksIt) {
   Dir("when/dir");
-  File("when/f.txt");
+  File("when/f.txt", 0);
   std::tm local{};
   local.tm_year = 2021 - 1900;
   local.tm_mon = 2;
@@ -217,7 +218,7 @@ TEST_F(SearchTest, ListedNamesOpenTheirFilesAgain) {
   };
   Dir("n");
   for (const Name& n : names)
-    File(std::string("n/") + n.host, std::string("content of ") + n.host + "\n");
+    Write(std::string("n/") + n.host, std::string("content of ") + n.host + "\n");
   auto listing = ByName(List("D:\\n\\*.*", 39));
   EXPECT_EQ(listing.size(), std::size(names));
   for (const Name& n : names) {
@@ -229,7 +230,7 @@ TEST_F(SearchTest, ListedNamesOpenTheirFilesAgain) {
 
 TEST_F(SearchTest, FailuresGiveTheirDosCode) {
   Dir("e");
-  File("e/file.txt");
+  File("e/file.txt", 0);
   struct Case {
     std::string pattern;
     int code;
@@ -278,7 +279,7 @@ TEST_F(SearchTest, AFindFaultFailsTheListingOnceAndThenItGoesOn) {
 
 TEST_F(SearchTest, ADirectoryThatVanishesWhileListedEndsTheListing) {
   Dir("gone");
-  for (int i = 0; i < 2000; ++i) File("gone/file" + std::to_string(i));
+  for (int i = 0; i < 2000; ++i) File("gone/file" + std::to_string(i), 0);
   SearchEntry e;
   FindFirst("D:\\gone\\*.*", 39, e);
   ASSERT_EQ(SearchResult(), 0);

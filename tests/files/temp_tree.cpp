@@ -1,44 +1,18 @@
 // The temporary tree fixture of the file tests.
 #include "temp_tree.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 namespace vorn {
 
 TempTree::TempTree() {
-  char pattern[] = "/tmp/vorn-files-XXXXXX";
-  if (!mkdtemp(pattern)) std::abort();
-  root = pattern;
-  tm.machine->drives['D' - 'A'] = root;
-}
-
-TempTree::~TempTree() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
-}
-
-std::string TempTree::Host(std::string_view relative) const {
-  return root + "/" + std::string(relative);
-}
-
-void TempTree::File(std::string_view relative, std::string_view content) {
-  std::ofstream out(Host(relative), std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  ASSERT_TRUE(out.good()) << relative;
-}
-
-void TempTree::Dir(std::string_view relative) {
-  std::filesystem::create_directories(Host(relative));
+  tm.machine->drives['D' - 'A'] = Root();
 }
 
 void TempTree::Link(std::string_view relative, std::string_view target) {
@@ -59,13 +33,6 @@ void TempTree::Socket(std::string_view relative) {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << relative;
   close(fd);
-}
-
-std::string TempTree::Content(std::string_view relative) const {
-  std::ifstream in(Host(relative), std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 }  // namespace vorn

@@ -16,7 +16,7 @@ namespace {
 class TextFileTest : public TempTree {
  protected:
   std::vector<std::string> Lines(const std::string& content) {
-    File("in.txt", content);
+    Write("in.txt", content);
     TextFile f;
     AssignText(f, "D:\\in.txt");
     OpenText(f);
@@ -92,7 +92,7 @@ TEST_F(TextFileTest, WritesCrLfAndFlushesAtClose) {
 }
 
 TEST_F(TextFileTest, CreateEmptiesAnExistingFileAndLongOutputReachesTheFile) {
-  File("out.txt", "old content that must go");
+  Write("out.txt", "old content that must go");
   TextFile f;
   AssignText(f, "D:\\OUT.TXT");
   CreateText(f);

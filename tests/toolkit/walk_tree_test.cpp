@@ -4,50 +4,18 @@
 #include "engine/toolkit/walk_tree.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
 
 namespace vorn {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A temporary host directory, removed with everything in it at the end.
-class TempTree {
- public:
-  TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "vorn_walk_XXXXXX").string();
-    if (mkdtemp(pattern.data())) root_ = pattern;
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& root() const { return root_; }
-  void Dir(const std::string& rel) { fs::create_directories(fs::path(root_) / rel); }
-  // A file of `size` bytes; sizes are set with truncate, so large files are sparse.
-  void File(const std::string& rel, uintmax_t size) {
-    fs::path path = fs::path(root_) / rel;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path).close();
-    fs::resize_file(path, size);
-  }
-
- private:
-  std::string root_;
-};
 
 constexpr int32_t kLimit = 2147483647;
 const char* const kEscMessage = "User Interrupt. Esc Pressed...";
@@ -55,8 +23,8 @@ const char* const kEscMessage = "User Interrupt. Esc Pressed...";
 class WalkTest : public testing::Test {
  protected:
   WalkTest() {
-    EXPECT_FALSE(tree_.root().empty());
-    tm_.machine->drives['D' - 'A'] = tree_.root();
+    EXPECT_FALSE(tree_.Root().empty());
+    tm_.machine->drives['D' - 'A'] = tree_.Root();
   }
 
   uint8_t Walk(const char* path, int mode, bool recurse) {
@@ -79,7 +47,7 @@ class WalkTest : public testing::Test {
     return count;
   }
 
-  TempTree tree_;
+  TempDir tree_;
   TestMachine tm_;
   MachineScope scope_{*tm_.machine};
   uint32_t files_ = 0;
@@ -290,13 +258,13 @@ struct LimitCase {
 };
 
 TEST_F(WalkTest, ByteTotalLimit) {
-  tree_.File("exact/big", 2147483647);
-  tree_.File("pair/big", 2147483547);
+  tree_.File("exact/big", 2147483647, true);
+  tree_.File("pair/big", 2147483547, true);
   tree_.File("pair/small", 100);
   tree_.File("hundred/small", 100);
   tree_.File("empty/zero", 0);
-  tree_.File("two_gib/big", 2147483648u);
-  tree_.File("five_gib/big", 5368709120u);  // its low 32 bits alone would fit
+  tree_.File("two_gib/big", 2147483648u, true);
+  tree_.File("five_gib/big", 5368709120u, true);  // its low 32 bits alone would fit
   const LimitCase cases[] = {
       {"D:\\exact\\", 0, 0, kLimit, 1},
       {"D:\\exact\\", 1, 1, 1, 1},
@@ -318,7 +286,7 @@ TEST_F(WalkTest, ByteTotalLimit) {
 }
 
 TEST_F(WalkTest, OverflowGoesOnThroughTheFilesOfItsDirectory) {
-  tree_.File("outer/cont/huge", 3221225472u);
+  tree_.File("outer/cont/huge", 3221225472u, true);
   tree_.File("outer/cont/s1", 1);
   tree_.File("outer/cont/s2", 2);
   tree_.File("outer/cont/s4", 4);
@@ -348,7 +316,7 @@ TEST_F(WalkTest, OverflowStopsAtTheNextSubdirectory) {
     std::string dir = "m" + std::to_string(k) + "/";
     for (const char* role = made_in[k % 6]; *role; ++role) {
       std::string name = dir + *role + std::to_string(k * 37);
-      if (*role == 'h') tree_.File(name, 3221225472u);
+      if (*role == 'h') tree_.File(name, 3221225472u, true);
       if (*role == 's') {
         tree_.File(name + "/a", 1);
         tree_.File(name + "/b", 1);
@@ -401,9 +369,9 @@ TEST_F(WalkTest, DirectoryTooDeepToSearchStopsTheWalk) {
   const Case cases[] = {{"x", 0, 1}, {"xx", 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last_dir);
-    TempTree tree;
+    TempDir tree;
     tree.File(Chain(123) + c.last_dir + "/f", 1);
-    tm_.machine->drives['E' - 'A'] = tree.root();
+    tm_.machine->drives['E' - 'A'] = tree.Root();
     ResetCounts();
     EXPECT_EQ(Walk("E:\\", 1, true), c.result);
     EXPECT_EQ(dirs_, 124u);

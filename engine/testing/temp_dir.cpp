@@ -1,0 +1,115 @@
+// The temporary directory of the tests and the scope of a current directory.
+#include "engine/testing/temp_dir.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error("temporary directory: cannot " + what);
+}
+
+void MakeParents(const std::string& path) {
+  std::error_code error;
+  fs::create_directories(fs::path(path).parent_path(), error);
+  Check(!error, "make the directories of " + path + ": " + error.message());
+}
+
+// Writes all of `size` bytes to `fd`, retrying short writes.
+bool WriteAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t done = write(fd, bytes, size);
+    if (done <= 0) return false;
+    bytes += done;
+    size -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/vorn_test.XXXXXX";
+  Check(mkdtemp(pattern) != nullptr, "make a temporary directory");
+  root_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string TempDir::Host(std::string_view relative) const {
+  return root_ + "/" + std::string(relative);
+}
+
+void TempDir::Dir(std::string_view relative) const {
+  std::error_code error;
+  fs::create_directories(Host(relative), error);
+  Check(!error, "make " + std::string(relative) + ": " + error.message());
+}
+
+void TempDir::File(std::string_view relative, int64_t size, bool sparse) const {
+  std::string path = Host(relative);
+  MakeParents(path);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Check(fd >= 0, "create " + path);
+  bool ok = true;
+  if (sparse) {
+    ok = ftruncate(fd, size) == 0;
+  } else {
+    const std::string block(static_cast<size_t>(std::min<int64_t>(size, 65536)), 'x');
+    for (int64_t left = size; ok && left > 0; left -= static_cast<int64_t>(block.size())) {
+      ok = WriteAll(fd, block.data(), static_cast<size_t>(std::min<int64_t>(left, block.size())));
+    }
+  }
+  close(fd);
+  Check(ok, "fill " + path);
+}
+
+void TempDir::Write(std::string_view relative, std::string_view content) const {
+  std::string path = Host(relative);
+  MakeParents(path);
+  std::ofstream out(path, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  out.close();
+  Check(out.good(), "write " + path);
+}
+
+std::string TempDir::Content(std::string_view relative) const {
+  std::string path = Host(relative);
+  std::ifstream in(path, std::ios::binary);
+  Check(in.is_open(), "open " + path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+ChangeDir::ChangeDir(const std::string& dir) {
+  std::error_code error;
+  previous_ = fs::current_path(error).string();
+  Check(!error, "read the current directory: " + error.message());
+  Check(chdir(dir.c_str()) == 0, "change to " + dir);
+}
+
+ChangeDir::~ChangeDir() {
+  if (chdir(previous_.c_str()) != 0) {
+    std::fprintf(stderr, "cannot change back to %s\n", previous_.c_str());
+    std::abort();
+  }
+}
+
+}  // namespace vorn
