@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/cells/screen.h"
 #include "engine/host/plain_display.h"
@@ -37,33 +35,18 @@ std::string LintarRun::LineStartingWith(const std::string& prefix) const {
   return "";
 }
 
-LintarTest::LintarTest() {
-  char pattern[] = "/tmp/lintar_test_XXXXXX";
-  char* made = mkdtemp(pattern);
-  EXPECT_NE(made, nullptr);
-  dir_ = made ? made : "";
-}
+LintarTest::LintarTest() : dir_(temp_.Root()) {}
 
-LintarTest::~LintarTest() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+LintarTest::~LintarTest() = default;
 
-std::string LintarTest::HostPath(const std::string& name) const {
-  return dir_ + "/" + name;
-}
+std::string LintarTest::HostPath(const std::string& name) const { return temp_.Host(name); }
 
 void LintarTest::WriteFile(const std::string& name, const std::string& content) {
-  std::filesystem::path path = HostPath(name);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
+  temp_.Write(name, content);
 }
 
 std::string LintarTest::ReadFile(const std::string& name) const {
-  std::ifstream in(HostPath(name), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return Exists(name) ? temp_.Content(name) : std::string();
 }
 
 bool LintarTest::Exists(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dos/program.h"
+#include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
 
 namespace vorn {
@@ -49,7 +50,8 @@ class LintarTest : public ::testing::Test {
   LintarRun Run(const std::vector<std::string>& args, const Options& options);
   LintarRun Run(const std::vector<std::string>& args) { return Run(args, Options{}); }
 
-  std::string dir_;
+  TempDir temp_;
+  std::string dir_;  // the host directory of drive D:
 };
 
 }  // namespace vorn
