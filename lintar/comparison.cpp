@@ -15,7 +15,7 @@ namespace {
 void SetUpPass(LintarState& s) {
   s.LineNo = 1;
   OpenText(s.File1);
-  CheckIo();
+  IoCheck();
   if (!s.OutName.Empty()) {
     TextAttr = 7;
     WriteText("  Writing to File \"");
@@ -27,7 +27,7 @@ void SetUpPass(LintarState& s) {
     BindToConsole(s.OutFile);
   }
   CreateText(s.OutFile);
-  CheckIo();
+  IoCheck();
   s.EscPressed = false;
 }
 
@@ -66,7 +66,7 @@ void ComparePass(LintarState& s, MemorySearch search) {
   while (!AtEndChecked(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
     ReadLine(s.File1, s.Line1);
-    CheckIo();
+    IoCheck();
     s.Found = false;
     Search(s, search);
     bool selected;
@@ -80,9 +80,9 @@ void ComparePass(LintarState& s, MemorySearch search) {
     if (selected) {
       if (s.OutName.Empty()) ClearToLineEnd();
       WriteText(s.OutFile, s.Line1);
-      CheckIo();
+      IoCheck();
       WriteLineEnd(s.OutFile);
-      CheckIo();
+      IoCheck();
     }
     ++s.LineNo;
   }
@@ -102,22 +102,22 @@ void WriteSameLines(LintarState& s) {
 
 void WriteReport(LintarState& s) {
   CloseText(s.File1);
-  CheckIo();
+  IoCheck();
   WriteChar(13);
   ClearToLineEnd();
   if (!s.OutName.Empty()) {
     if (s.EscPressed) {
       WriteText(s.OutFile, "***** Esc Pressed. ***** (Line ");
-      CheckIo();
+      IoCheck();
       WriteInt(s.OutFile, s.LineNo);
-      CheckIo();
+      IoCheck();
       WriteText(s.OutFile, ")");
-      CheckIo();
+      IoCheck();
       WriteLineEnd(s.OutFile);
-      CheckIo();
+      IoCheck();
     }
     CloseText(s.OutFile);
-    CheckIo();
+    IoCheck();
   }
   TextAttr = 14;
   if (s.EscPressed) {
@@ -148,7 +148,7 @@ void WriteReport(LintarState& s) {
   }
   if (!s.InMemory) {
     CloseText(s.File2);
-    CheckIo();
+    IoCheck();
   }
   TextAttr = 7;
   WriteLineEnd();

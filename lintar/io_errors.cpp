@@ -52,12 +52,4 @@ bool ReportIoError(const ShortStr& name) {
   return true;
 }
 
-void CheckIo() {
-  int code = IoResult();
-  if (code == 0) return;
-  if (CursorColumn() > 1) WriteLineEnd();
-  ClearToLineEnd();
-  FatalError(code);
-}
-
 }  // namespace vorn

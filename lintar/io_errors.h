@@ -12,14 +12,10 @@ namespace vorn {
 // and returns true. Fetching the code clears it.
 bool ReportIoError(const ShortStr& name);
 
-// A pending I/O result ends the program with a fatal error, whose line then stands on a line
-// of its own instead of over a progress line.
-void CheckIo();
-
 // AtEnd, a failure of which is fatal.
 inline bool AtEndChecked(TextFile& file) {
   bool at_end = AtEnd(file);
-  CheckIo();
+  IoCheck();
   return at_end;
 }
 

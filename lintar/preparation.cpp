@@ -47,11 +47,11 @@ void CountFirstFile(LintarState& s) {
   while (!AtEndChecked(s.File1)) {
     if (s.Lines1 % 64 == 0) WriteLineCount(s.Lines1);
     ReadLine(s.File1, s.Line1);
-    CheckIo();
+    IoCheck();
     ++s.Lines1;
   }
   CloseText(s.File1);
-  CheckIo();
+  IoCheck();
 }
 
 void LoadSecondFile(LintarState& s, MemorySearch search) {
@@ -67,7 +67,7 @@ void LoadSecondFile(LintarState& s, MemorySearch search) {
     ++s.Loaded2;
     if (s.Loaded2 % 64 == 0) WriteLineCount(s.Loaded2);
     ReadLine(s.File2, s.Line2);
-    CheckIo();
+    IoCheck();
     s.Line2Read = true;
     LineItem* item = LineItem::New(s.Line2);
     if (!item) {
@@ -79,7 +79,7 @@ void LoadSecondFile(LintarState& s, MemorySearch search) {
     if (indexed) s.Index.Append(item);
   }
   CloseText(s.File2);
-  CheckIo();
+  IoCheck();
   ClearToLineEnd();
   if (!heap_gave_out && HeapHasRoom(s)) {
     s.List->First();
@@ -89,7 +89,7 @@ void LoadSecondFile(LintarState& s, MemorySearch search) {
     s.InMemory = false;
     s.Index.Clear();
     OpenText(s.File2);
-    CheckIo();
+    IoCheck();
   }
 }
 

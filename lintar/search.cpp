@@ -66,12 +66,12 @@ void SearchListByIndex(LintarState& s) {
 
 void SearchByRereading(LintarState& s) {
   if (!AtEnd(s.File2)) {
-    CheckIo();
+    IoCheck();
     ReadLine(s.File2, s.Line2);
-    CheckIo();
+    IoCheck();
     s.Line2Read = true;
   } else {
-    CheckIo();
+    IoCheck();
     s.Identical = false;
   }
   // Before any line of the second file was read, Line2 holds a name, not a line.
@@ -81,15 +81,15 @@ void SearchByRereading(LintarState& s) {
   }
   s.SameOrder = false;
   CloseText(s.File2);
-  CheckIo();
+  IoCheck();
   OpenText(s.File2);
-  CheckIo();
+  IoCheck();
   while (!s.Found) {
     bool at_end = AtEnd(s.File2);
-    CheckIo();
+    IoCheck();
     if (at_end) break;
     ReadLine(s.File2, s.Line2);
-    CheckIo();
+    IoCheck();
     s.Line2Read = true;
     if (EqualStr(s.Line1, s.Line2, s.CaseSensitive)) s.Found = true;
   }

@@ -16,6 +16,9 @@ ShortStr ParamStr(int i) {
 void ExitProgram(int code) { throw ProgramExit{code}; }
 
 void FatalError(int code) {
+  // On a line of its own, so that it never lands on top of a progress line.
+  if (CursorColumn() > 1) WriteLineEnd();
+  ClearToLineEnd();
   WriteText("Runtime error ");
   WriteInt(code);
   WriteLineEnd();

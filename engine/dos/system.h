@@ -14,7 +14,7 @@ ShortStr ParamStr(int i);  // 0 is the program's name; past the last: empty
 
 // Ends the program with `code` as its exit status (files flushed, screen shown, terminal back).
 [[noreturn]] void ExitProgram(int code);
-// "Runtime error N" on the console, then ExitProgram(N).
+// "Runtime error N" on a fresh console line, then ExitProgram(N).
 [[noreturn]] void FatalError(int code);
 
 void TimeOfDay(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& hundredths);
