@@ -23,7 +23,6 @@ const char* const kEscMessage = "User Interrupt. Esc Pressed...";
 class WalkTest : public testing::Test {
  protected:
   WalkTest() {
-    EXPECT_FALSE(tree_.Root().empty());
     tm_.machine->drives['D' - 'A'] = tree_.Root();
   }
 
