@@ -1,10 +1,9 @@
 // DOS paths to host paths: drives, rooted and relative paths, `..` at a drive's root, both
 // separators, and names matched without case on a real tree.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/codec/cp437.h"
@@ -82,14 +81,11 @@ TEST_F(LexicalPathTest, DriveRootIsKnownForRootedPaths) {
 class RelativePathTest : public TempTree {
  protected:
   RelativePathTest() {
-    char cwd[PATH_MAX];
-    saved = getcwd(cwd, sizeof cwd) ? cwd : "/";
     Dir("top/deeper");
     tm.machine->drives['C' - 'A'] = Root() + "/top";
-    EXPECT_EQ(chdir(Host("top/deeper").c_str()), 0);
+    in_deeper.emplace(Host("top/deeper"));
   }
-  ~RelativePathTest() override { EXPECT_EQ(chdir(saved.c_str()), 0); }
-  std::string saved;
+  std::optional<ChangeDir> in_deeper;  // left before the tree is removed
 };
 
 TEST_F(RelativePathTest, RelativeAndRootedPathsUseTheCurrentDirectoryAndDriveC) {
