@@ -176,7 +176,7 @@ TEST_F(Layout, EnterAtBothPromptsTestsCurrentTree) {
   MakeDir("S");
   MakeFile("S/B", 1);
   MakeFile("A", 1);
-  ASSERT_EQ(chdir(data_.c_str()), 0);
+  in_work_.emplace(data_);  // the data directory current instead
   Start();
   tm_->Keys("\r\r");
   ASSERT_EQ(Run({}), 0);
