@@ -2,8 +2,10 @@
 // 64-bit sizes, files that change size while read, and what is not a regular file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -166,6 +168,11 @@ size_t CachedPages(const std::string& path, size_t size) {
 }
 
 TEST_F(BinaryFileTest, OpeningDropsTheFilesCachedPagesUnlessKept) {
+  struct statfs fs {};
+  ASSERT_EQ(statfs(Root().c_str(), &fs), 0);
+  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) {
+    GTEST_SKIP() << "the temporary directory lives in memory: its pages cannot be dropped";
+  }
   constexpr size_t kSize = 1 << 20;
   Write("cached.bin", Pattern(kSize));
   int fd = open(Host("cached.bin").c_str(), O_RDONLY);
