@@ -1,6 +1,5 @@
 // The real brenik binary: once through a pipe (plain mode) with a protocol file checked line by
 // line, and once in a terminal under tmux.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -59,8 +58,8 @@ TEST_F(Binary, PlainModeWithProtocol) {
 TEST_F(Binary, TerminalUnderTmux) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   MakeFile("A.DAT", 204800);
-  std::string session = "brenik_test_" + std::to_string(getpid());
-  std::string tmux = "tmux -L " + session + " ";
+  // The server's socket in the test's directory: tmux leaves it behind when the server ends.
+  std::string tmux = "tmux -S " + temp_.Host("tmux.socket") + " ";
   std::string start = tmux + "new-session -d -x 100 -y 30 -s s 'cd " + work_ +
                       " && VORN_TICK=200 VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary() +
                       " D:\\\\ ; echo rc=$?; sleep 30'";

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/host/terminal.h"
+#include "engine/testing/temp_dir.h"
 
 namespace vorn {
 namespace {
@@ -52,14 +53,12 @@ bool WaitFor(const std::function<bool()>& ready) {
   return ready();
 }
 
-// A tmux server of its own with one pane running `sh run.sh` in a temporary directory.
+// A tmux server of its own, its socket in a temporary directory (tmux leaves the socket behind
+// when the server ends), with one pane running `sh run.sh` in that directory.
 class TmuxPane {
  public:
-  TmuxPane(const std::string& demo_args, int columns, int rows) {
-    static int serial = 0;
-    socket_ = "vorn-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    dir_ = fs::temp_directory_path() / socket_;
-    fs::create_directories(dir_);
+  TmuxPane(const std::string& demo_args, int columns, int rows)
+      : dir_(temp_.Root()), socket_((dir_ / "tmux.socket").string()) {
     std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n"
                                    << "trap 'echo interrupted' INT\n"
                                    << "echo before the program\n"
@@ -72,13 +71,10 @@ class TmuxPane {
     Tmux("new-session -d -s demo -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " 'sh " + (dir_ / "run.sh").string() + "'");
   }
-  ~TmuxPane() {
-    Tmux("kill-server");
-    fs::remove_all(dir_);
-  }
+  ~TmuxPane() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& args) const {
-    return Shell("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+    return Shell("tmux -S '" + socket_ + "' -f /dev/null " + args + " 2>&1");
   }
   std::string Capture(const std::string& flags = "") const {
     return Tmux("capture-pane -p " + flags + " -t demo");
@@ -108,8 +104,9 @@ class TmuxPane {
   }
 
  private:
-  std::string socket_;
+  TempDir temp_;
   fs::path dir_;
+  std::string socket_;
 };
 
 TEST(TerminalRun, DrawsWaitsForAKeyAndGivesTheTerminalBack) {
@@ -195,12 +192,11 @@ TEST(PlainRun, EveryLineInOrderAndNoOverwrittenProgress) {
 }
 
 TEST(PlainRun, ScreenDumpHoldsTheCells) {
-  fs::path dump = fs::temp_directory_path() / ("vorn-dump-" + std::to_string(getpid()));
-  std::string out =
-      Shell("VORN_SCREEN_DUMP='" + dump.string() + "' '" + VORN_CONSOLE_DEMO + "' box </dev/null");
+  TempDir temp;
+  std::string out = Shell("VORN_SCREEN_DUMP='" + temp.Host("dump") + "' '" + VORN_CONSOLE_DEMO +
+                          "' box </dev/null");
   EXPECT_NE(out.find("Key 27"), std::string::npos) << out;  // closed input gives Esc at once
-  std::string cells = ReadFile(dump);
-  fs::remove(dump);
+  std::string cells = temp.Content("dump");
   ASSERT_EQ(cells.size(), 25u * 80u * 2u);
   auto at = [&](int col, int row) { return ((row - 1) * 80 + (col - 1)) * 2; };
   EXPECT_EQ(cells[at(3, 2)], 'Y');
