@@ -20,6 +20,7 @@ TEST(ToolkitStartUp, WritesTheBannerOfEachVariant) {
   };
   const Case cases[] = {{BannerVariant::kV114Minus, "The \xFEVorn Engine v1.14-  "},
                         {BannerVariant::kV113Plus, "The \xFEVorn Engine v1.13+  "}};
+  const std::string notice = "(C) 1993-1997 Vorn";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.banner);
     TestMachine tm;
@@ -27,8 +28,9 @@ TEST(ToolkitStartUp, WritesTheBannerOfEachVariant) {
     ToolkitStartUp(c.variant);
     std::string row = tm.RowText(1);
     EXPECT_EQ(row.substr(0, std::string(c.banner).size()), c.banner);
-    // The notice after the two blanks names the maker.
-    EXPECT_NE(row.find("Vorn", 24), std::string::npos);
+    // The notice after the two blanks, and nothing more on the row.
+    EXPECT_EQ(row.substr(std::string(c.banner).size()),
+              notice + std::string(80 - std::string(c.banner).size() - notice.size(), ' '));
     EXPECT_EQ(tm.Attr(1, 1), 7);
     EXPECT_EQ(CursorColumn(), 1);
     EXPECT_EQ(CursorRow(), 2);
