@@ -1,6 +1,7 @@
 // The search through the index against the item-by-item walk it stands for: on many random
 // file pairs (repeated lines, misses, wraps, both letter-case modes, both selections) the two
 // give the same console output, counts, verdict suffix and output file.
+#include <filesystem>
 #include <random>
 
 #include "beadlist/startup.h"
@@ -65,11 +66,16 @@ TEST_F(SearchEquivalenceTest, IndexFindsWhatTheWalkFinds) {
     if (rng() % 3 == 0) args.push_back("/=");
     std::string label = "round " + std::to_string(round);
 
+    // Each run starts without an output file, so that the second cannot pass on the first's.
+    std::filesystem::remove(HostPath("OUT.TXT"));
     LintarRun indexed = Run(args);
+    bool indexed_wrote = Exists("OUT.TXT");
     std::string indexed_out = ReadFile("OUT.TXT");
+    std::filesystem::remove(HostPath("OUT.TXT"));
     Options walk;
     walk.program = &kLintarByWalk;
     LintarRun walked = Run(args, walk);
+    EXPECT_EQ(indexed_wrote, Exists("OUT.TXT")) << label;
     ASSERT_EQ(indexed.code, 0) << label;
     ASSERT_EQ(walked.code, 0) << label;
     ASSERT_TRUE(indexed.Shows("Lines Read: ")) << label;
