@@ -78,6 +78,7 @@ TEST_F(ComparisonTest, IdenticalFilesUnderTheEqualsSwitchWriteEveryLine) {
   for (const Mode& mode : kModes) {
     Options options;
     options.heap_bytes = mode.heap_bytes;
+    Remove("OUT.TXT");
     LintarRun run = Run({"D:\\ONE.TXT", "D:\\ONE.TXT", "/=", "D:\\OUT.TXT"}, options);
     EXPECT_EQ(run.code, 0) << mode.name;
     EXPECT_EQ(ReadFile("OUT.TXT"), DosLines({"x", "y", "x"})) << mode.name;
@@ -229,6 +230,7 @@ TEST_F(ComparisonTest, EscAtTheCheckOfLine33) {
     EXPECT_TRUE(console.Shows("L33")) << "line 33 is still compared and written";
     EXPECT_FALSE(console.Shows("L34"));
 
+    Remove("OUT.TXT");
     LintarRun to_file = Run({"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"}, esc);
     EXPECT_EQ(to_file.code, 0) << mode.name;
     EXPECT_EQ(to_file.lines.back(), "Esc Pressed (Line 34). Bye...");
@@ -266,6 +268,7 @@ TEST_F(ComparisonTest, IgnoringCaseFoldsOnlyTheLettersAToZ) {
       args.insert(args.end(), c.extra.begin(), c.extra.end());
       Options options;
       options.heap_bytes = mode.heap_bytes;
+      Remove("OUT.TXT");
       LintarRun run = Run(args, options);
       EXPECT_EQ(run.code, 0);
       EXPECT_EQ(SplitDosLines(ReadFile("OUT.TXT")), c.missing) << mode.name << c.extra.size();
@@ -281,6 +284,7 @@ TEST_F(ComparisonTest, LongLinesAreComparedAndWrittenByTheirFirst255Characters) 
   for (const Mode& mode : kModes) {
     Options options;
     options.heap_bytes = mode.heap_bytes;
+    Remove("OUT.TXT");
     LintarRun run = Run({"D:\\ONE.TXT", "D:\\TWO.TXT", "/=", "D:\\OUT.TXT"}, options);
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(ReadFile("OUT.TXT"), DosLines({head})) << mode.name;
@@ -368,6 +372,7 @@ TEST_F(ComparisonTest, LintarRereadsASecondFileThatLintar2Holds) {
     Options options;
     options.program = builds[b].program;
     options.heap_bytes = builds[b].heap_bytes;
+    Remove("OUT.TXT");
     LintarRun run = Run({"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"}, options);
     EXPECT_EQ(run.code, 0);
     status[b] = run.LineStartingWith("Lines Read: ");

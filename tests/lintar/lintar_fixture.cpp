@@ -53,6 +53,10 @@ bool LintarTest::Exists(const std::string& name) const {
   return std::filesystem::exists(HostPath(name));
 }
 
+void LintarTest::Remove(const std::string& name) const {
+  std::filesystem::remove(HostPath(name));
+}
+
 namespace {
 
 // Records the cursor's row after every console write in which it changed.

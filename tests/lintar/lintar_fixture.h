@@ -38,6 +38,8 @@ class LintarTest : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& content);
   std::string ReadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // Removes a file of drive D: if it is there, so that a later run must write it anew.
+  void Remove(const std::string& name) const;
   std::string HostPath(const std::string& name) const;
 
   struct Options {

@@ -1,7 +1,6 @@
 // The search through the index against the item-by-item walk it stands for: on many random
 // file pairs (repeated lines, misses, wraps, both letter-case modes, both selections) the two
 // give the same console output, counts, verdict suffix and output file.
-#include <filesystem>
 #include <random>
 
 #include "beadlist/startup.h"
@@ -67,11 +66,11 @@ TEST_F(SearchEquivalenceTest, IndexFindsWhatTheWalkFinds) {
     std::string label = "round " + std::to_string(round);
 
     // Each run starts without an output file, so that the second cannot pass on the first's.
-    std::filesystem::remove(HostPath("OUT.TXT"));
+    Remove("OUT.TXT");
     LintarRun indexed = Run(args);
     bool indexed_wrote = Exists("OUT.TXT");
     std::string indexed_out = ReadFile("OUT.TXT");
-    std::filesystem::remove(HostPath("OUT.TXT"));
+    Remove("OUT.TXT");
     Options walk;
     walk.program = &kLintarByWalk;
     LintarRun walked = Run(args, walk);
