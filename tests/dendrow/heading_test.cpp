@@ -83,9 +83,8 @@ TEST_F(HeadingTest, HeadingAndScopeFollowTheParameter) {
 
 TEST_F(HeadingTest, BannerAndTitleInTheirColours) {
   EXPECT_EQ(tm.Run(kDendrow, {"D:\\"}), 0);
-  EXPECT_EQ(tm.RowText(1).substr(0, 24), "The \xFEVorn Engine v1.13+ ");
-  EXPECT_EQ(tm.RowText(2).substr(0, 27), "The Vorn Dendrow v1.06...  ");
-  EXPECT_NE(tm.RowText(2).find("Vorn", 27), std::string::npos) << tm.RowText(2);
+  EXPECT_EQ(tm.RowText(1), Row80("The \xFEVorn Engine v1.13+  (C) 1993-1997 Vorn"));
+  EXPECT_EQ(tm.RowText(2), Row80("The Vorn Dendrow v1.06...  (C) 1996-1997 Vorn Tools"));
   for (int col = 1; col <= 26; ++col) EXPECT_EQ(tm.Attr(col, 2), 10) << "title column " << col;
   for (int col = 1; col <= 30; ++col) {
     EXPECT_EQ(tm.Attr(col, 1), 7) << "banner column " << col;
