@@ -154,6 +154,7 @@ TEST_F(StopTest, KeysDuringTheScan) {
     EXPECT_EQ(run.RowText(4), Row80(c.report));
     if (c.report == esc_report) {
       // The interrupt text stands alone on the frame's middle row during the pause.
+      ASSERT_FALSE(watch.seen.empty()) << "no pause";
       const FrameView& v = watch.seen.back();
       EXPECT_EQ(v.rows[1],
                 "\xBA " + Row80("User Interrupt. Esc Pressed...").substr(0, 77) + "\xBA");
