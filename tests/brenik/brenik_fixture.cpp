@@ -42,6 +42,15 @@ int BrenikTest::Run(const std::vector<std::string>& args) {
   return tm_->Run(kBrenik, args);
 }
 
+const Screen& BrenikTest::Credits() const {
+  static const Screen blank;
+  if (!keys_ || keys_->shots.empty()) {
+    ADD_FAILURE() << "the program read no key: there is no snapshot";
+    return blank;
+  }
+  return keys_->shots.back();
+}
+
 std::string BrenikTest::Text(const Screen& s, int col, int row, int length) {
   std::string text;
   for (int c = col; c < col + length; ++c) text += static_cast<char>(s.At(c, row).ch);

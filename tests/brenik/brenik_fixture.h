@@ -41,7 +41,8 @@ class BrenikTest : public testing::Test {
 
   // Text of `length` cells from col, row of a snapshot (CP437 bytes).
   static std::string Text(const Screen& s, int col, int row, int length);
-  const Screen& Credits() const { return keys_->shots.back(); }
+  // The last snapshot; a blank screen, and a failure, when the program read no key at all.
+  const Screen& Credits() const;
   std::string CreditsText(int col, int row, int length) const {
     return Text(Credits(), col, row, length);
   }
