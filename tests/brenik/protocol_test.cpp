@@ -65,7 +65,7 @@ TEST_F(Protocol, CannotBeCreatedEscCancelsTheRun) {
   EXPECT_EQ(Text(Credits(), 4, 5, 8), "no files");
   EXPECT_EQ(Text(Credits(), 3, 6, 35), "Interrupted by User. Esc Pressed...");
   EXPECT_FALSE(ProtocolExists());
-  EXPECT_EQ(FinalLines()[2], " Tested 0 files. Error files: 0; Esc Pressed.");
+  EXPECT_EQ(FinalLines().at(2), " Tested 0 files. Error files: 0; Esc Pressed.");
 }
 
 TEST_F(Protocol, CannotBeCreatedOtherKeyRunsWithout) {

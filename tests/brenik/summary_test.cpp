@@ -9,6 +9,10 @@ class Summary : public BrenikTest {
   // The summary's lines: after the banner and the title.
   std::vector<std::string> SummaryLines() {
     std::vector<std::string> lines = FinalLines();
+    if (lines.size() < 2) {
+      ADD_FAILURE() << "no banner and title on the final screen";
+      return {};
+    }
     return std::vector<std::string>(lines.begin() + 2, lines.end());
   }
 };
@@ -53,7 +57,7 @@ TEST_F(Summary, AmountInBytesOrKilobytes) {
     MakeFile("A", c.bytes);
     Start(25, 200);
     ASSERT_EQ(Run({"D:\\"}), 0);
-    EXPECT_EQ(SummaryLines()[1], c.line);
+    EXPECT_EQ(SummaryLines().at(1), c.line);
   }
 }
 
@@ -64,8 +68,8 @@ TEST_F(Summary, FastestFileShortenedInTheMiddle) {
   Start(25, 200);
   ASSERT_EQ(Run({"D:\\"}), 0);
   std::string full = "D:\\" + name;
-  EXPECT_EQ(SummaryLines()[2], "   MaXfer Ix =  0.67;   100.000 kB/s  [" + full.substr(0, 19) +
-                                   "..." + full.substr(35) + "]");
+  EXPECT_EQ(SummaryLines().at(2), "   MaXfer Ix =  0.67;   100.000 kB/s  [" + full.substr(0, 19) +
+                                      "..." + full.substr(35) + "]");
   EXPECT_EQ(tm_->Attr(1, 5), 3);
 }
 

@@ -219,7 +219,7 @@ TEST_F(TimedRead, ThreeGibibyteFile) {
   EXPECT_EQ(Text(s, 68, 5, 6), "  O.K.");
   EXPECT_EQ(Text(s, 27, 3, 10), "3221225472");
   EXPECT_EQ(Text(s, 65, 3, 13), "   3072.00 MB");
-  EXPECT_EQ(FinalLines()[3],
+  EXPECT_EQ(FinalLines().at(3),
             "  Xfer Index = 5242.88; 786432.000 kB/s  (3145728.00 kB in 4.00 secs)");
 }
 

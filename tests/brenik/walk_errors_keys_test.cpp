@@ -65,8 +65,8 @@ TEST_F(Walk, OpenFailingWithAccessDenied) {
   EXPECT_EQ(Text(s, 18, 19, 4), "   1");
   EXPECT_EQ(Text(s, 27, 3, 9), "         ");  // totals untouched
   ASSERT_EQ(TonesOf(99, 9), 1);
-  EXPECT_EQ(ProtocolLines()[3], "           A  Error 5:  Access Denied (?read-only)");
-  EXPECT_EQ(FinalLines()[2], " Tested 1 files. Error files: 1");
+  EXPECT_EQ(ProtocolLines().at(3), "           A  Error 5:  Access Denied (?read-only)");
+  EXPECT_EQ(FinalLines().at(2), " Tested 1 files. Error files: 1");
 }
 
 TEST_F(Walk, ReadFailingAfterTwoBlocks) {
@@ -80,7 +80,7 @@ TEST_F(Walk, ReadFailingAfterTwoBlocks) {
   EXPECT_EQ(Text(s, 27, 3, 9), "   131070");
   EXPECT_EQ(Text(s, 18, 19, 4), "   1");
   EXPECT_EQ(TonesOf(99, 9), 1);
-  EXPECT_EQ(ProtocolLines()[3], "           A  Error 154:  CRC failed");
+  EXPECT_EQ(ProtocolLines().at(3), "           A  Error 154:  CRC failed");
 }
 
 TEST_F(Walk, UnknownCodeIsUnexpected) {
@@ -152,8 +152,8 @@ TEST_F(Keys, SpaceAbortsTheFileAndTheNextIsTested) {
   EXPECT_EQ(Text(s, 68, 6, 6), "  O.K.");
   EXPECT_EQ(Text(s, 18, 18, 4), "   1");
   EXPECT_EQ(Text(s, 18, 20, 4), "   1");
-  EXPECT_EQ(ProtocolLines()[3].substr(13), " Abort!");
-  EXPECT_EQ(FinalLines()[2], " Tested 2 files. Error files: 0; Aborted: 1");
+  EXPECT_EQ(ProtocolLines().at(3).substr(13), " Abort!");
+  EXPECT_EQ(FinalLines().at(2), " Tested 2 files. Error files: 0; Aborted: 1");
 }
 
 TEST_F(Keys, EscThenOtherKeyGoesOn) {
@@ -197,7 +197,7 @@ TEST_F(Keys, EscEscCancelsTheRun) {
   EXPECT_EQ(lines[5], "* SubDirectory: \\");
   EXPECT_EQ(lines[6].substr(13), "  Esc!");
   EXPECT_EQ(lines[9], "Tested 2 files. Error files: 0  Interrupted by User. Esc Pressed...");
-  EXPECT_EQ(FinalLines()[2], " Tested 2 files. Error files: 0; Aborted: 1; Esc Pressed.");
+  EXPECT_EQ(FinalLines().at(2), " Tested 2 files. Error files: 0; Aborted: 1; Esc Pressed.");
 }
 
 }  // namespace
