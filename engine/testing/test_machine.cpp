@@ -1,3 +1,5 @@
+// The in-process test machine: scripted keys, the simulated clock, the display that records what
+// scrolls off, and the screen read back as text.
 #include "engine/testing/test_machine.h"
 
 #include "engine/host/plain_display.h"
