@@ -14,7 +14,11 @@ void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask) {
 }
 
 bool IsDirEntry(const SearchEntry& entry) {
-  return (entry.attr & 16) != 0;
+  return (entry.attr & kAttrDirectory) != 0;
+}
+
+bool IsDotEntry(const SearchEntry& entry) {
+  return entry.name == "." || entry.name == "..";
 }
 
 ShortStr UpperStr(ShortStr& s) {

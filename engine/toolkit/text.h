@@ -11,6 +11,8 @@ namespace vorn {
 // Dir: Path up to and including its last "\" or ":" (scanning from the end); Mask: the rest.
 void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask);
 bool IsDirEntry(const SearchEntry& entry);
+// The "." and ".." entries a listing of any directory but a drive's root begins with.
+bool IsDotEntry(const SearchEntry& entry);
 // Upper-cases a-z in S itself and returns a copy of the changed S.
 ShortStr UpperStr(ShortStr& s);
 // S itself when it has at most max_len characters; otherwise its first max_len - 18 characters,

@@ -55,7 +55,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
         stop = rules.overflow_code;
       }
       if (rules.count_clusters) counts.clusters += (entry.size - 1) / 2048 + 1;
-    } else if (!(entry.name == ".") && !(entry.name == "..")) {
+    } else if (!IsDotEntry(entry)) {
       if (mode == 1) ShowProgress(p, counts);
       ++counts.dirs;
       if (stop == 0 && recurse) stop = WalkLevel(p + "\\", counts, mode, true, rules);
