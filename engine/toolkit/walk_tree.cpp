@@ -35,8 +35,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   SearchEntry entry;
   FindFirst(dir + mask, kWalkAttrs, entry);
   while (SearchResult() == 0) {
-    ShortStr p = dir + entry.name;
-    if (mode == 2) ShowProgress(p, counts);
+    if (mode == 2) ShowProgress(dir + entry.name, counts);
     if (KeyWaiting()) {
       if (ReadKeyCode() == 27) {
         WriteLineEnd();
@@ -56,6 +55,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
       }
       if (rules.count_clusters) counts.clusters += (entry.size - 1) / 2048 + 1;
     } else if (!IsDotEntry(entry)) {
+      ShortStr p = dir + entry.name;
       if (mode == 1) ShowProgress(p, counts);
       ++counts.dirs;
       if (stop == 0 && recurse) stop = WalkLevel(p + "\\", counts, mode, true, rules);
