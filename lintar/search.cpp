@@ -31,7 +31,6 @@ void SearchListByWalk(LintarState& s) {
 // search starts past the last item, when m lies before p, or when nothing matches; Identical
 // survives only a match at the first item compared.
 void SearchListByIndex(LintarState& s) {
-  s.SearchStart = s.Cur;
   const uint32_t n = s.Index.Size();
   if (n == 0) {
     s.SameOrder = false;
