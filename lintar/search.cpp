@@ -64,13 +64,13 @@ void SearchListByIndex(LintarState& s) {
 }
 
 void SearchByRereading(LintarState& s) {
-  if (!AtEnd(s.File2)) {
-    IoCheck();
+  bool at_end = AtEnd(s.File2);
+  IoCheck();
+  if (!at_end) {
     ReadLine(s.File2, s.Line2);
     IoCheck();
     s.Line2Read = true;
   } else {
-    IoCheck();
     s.Identical = false;
   }
   // Before any line of the second file was read, Line2 holds a name, not a line.
@@ -84,7 +84,7 @@ void SearchByRereading(LintarState& s) {
   OpenText(s.File2);
   IoCheck();
   while (!s.Found) {
-    bool at_end = AtEnd(s.File2);
+    at_end = AtEnd(s.File2);
     IoCheck();
     if (at_end) break;
     ReadLine(s.File2, s.Line2);
