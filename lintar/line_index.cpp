@@ -1,3 +1,4 @@
+// The comparer's index of the second file's lines by text, in host memory.
 #include "lintar/line_index.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The comparer's preparation: counting the first file, loading the second.
 #include "lintar/preparation.h"
 
 #include "beadlist/line_item.h"

@@ -1,3 +1,4 @@
+// The comparer's look-up of a first-file line in the second file, in its three forms.
 #include "lintar/search.h"
 
 #include <algorithm>

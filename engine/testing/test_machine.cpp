@@ -1,3 +1,4 @@
+// The in-process test machine: screen in memory, scripted keys, simulated clock.
 #include "engine/testing/test_machine.h"
 
 #include "engine/host/plain_display.h"

@@ -1,3 +1,4 @@
+// The toolkit's path and text routines.
 #include "engine/toolkit/text.h"
 
 #include "engine/cells/number_text.h"

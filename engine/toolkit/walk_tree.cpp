@@ -1,3 +1,4 @@
+// The recursive directory walker shared by the programs that total a tree.
 #include "engine/toolkit/walk_tree.h"
 
 #include "engine/dos/console.h"
