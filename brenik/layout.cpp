@@ -3,15 +3,11 @@
 #include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
+#include "engine/toolkit/text.h"
 #include "engine/toolkit/walk_tree.h"
 
 namespace vorn {
 namespace {
-
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
 
 void WriteHeading(const Brenik& b) {
   SetWindow(3, 2, 78, 3);

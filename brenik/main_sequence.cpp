@@ -28,12 +28,6 @@ void WriteUsage() {
   WriteLine("  /?  - Help and information");
 }
 
-// Text right-aligned in a field of `width` blanks, as a string would be written with a width.
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
-
 void WriteAbout() {
   using namespace brenik_text;
   WriteLineEnd();

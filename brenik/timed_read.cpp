@@ -29,11 +29,6 @@ constexpr int kTableNameCells = 76;
 constexpr int kPathRowCells = 77;
 constexpr int kPathBesideCounter = 62;
 
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
-
 // The whole percentage that `part` is of `whole` (above 0), truncated, in integers: a quotient
 // in reals can land just below a whole percentage (29 of 100 gives 28.999...) and lose it.
 int64_t TruncPercent(int64_t part, int64_t whole) {

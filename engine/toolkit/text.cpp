@@ -39,6 +39,11 @@ ShortStr IntToStr(int64_t n) {
   return ShortStr(std::string_view(text, FormatInt(n, 0, text)));
 }
 
+void WriteRight(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
+  WriteText(text);
+}
+
 bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive) {
   if (a == b) return true;
   if (case_sensitive || a.Length() != b.Length()) return false;

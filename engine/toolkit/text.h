@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/cells/short_str.h"
 #include "engine/dos/search.h"
@@ -19,6 +20,8 @@ ShortStr UpperStr(ShortStr& s);
 // "..." and its last 15.
 ShortStr ShortenMiddle(const ShortStr& s, int max_len);
 ShortStr IntToStr(int64_t n);
+// Writes `text` right-aligned in a field of `width` blanks; wider text is written in full.
+void WriteRight(std::string_view text, int width);
 bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive);
 
 }  // namespace vorn
