@@ -17,7 +17,7 @@ void SearchListByWalk(LintarState& s) {
       s.List->First();
       s.Cur = s.List->Current();
     } else {
-      if (EqualStr(static_cast<LineItem*>(s.Cur)->GetText(), s.Line1, s.CaseSensitive)) {
+      if (EqualStr(static_cast<LineItem*>(s.Cur)->View(), s.Line1, s.CaseSensitive)) {
         s.Found = true;
       } else {
         s.Identical = false;

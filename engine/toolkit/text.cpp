@@ -44,11 +44,13 @@ void WriteRight(std::string_view text, int width) {
   WriteText(text);
 }
 
-bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive) {
+bool EqualStr(std::string_view a, std::string_view b, bool case_sensitive) {
   if (a == b) return true;
-  if (case_sensitive || a.Length() != b.Length()) return false;
-  for (int i = 0; i < a.Length(); ++i) {
-    if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
+  if (case_sensitive || a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpCaseChar(static_cast<uint8_t>(a[i])) != UpCaseChar(static_cast<uint8_t>(b[i]))) {
+      return false;
+    }
   }
   return true;
 }

@@ -22,6 +22,8 @@ ShortStr ShortenMiddle(const ShortStr& s, int max_len);
 ShortStr IntToStr(int64_t n);
 // Writes `text` right-aligned in a field of `width` blanks; wider text is written in full.
 void WriteRight(std::string_view text, int width);
-bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive);
+// Whether a and b are the same text, or differ only in the case of a-z when not case_sensitive.
+// Takes views, so that text held elsewhere (a list item's) is compared without a copy.
+bool EqualStr(std::string_view a, std::string_view b, bool case_sensitive);
 
 }  // namespace vorn
