@@ -113,7 +113,7 @@ void RunBrenik(Brenik& b) {
   b.MaxRate = 0;
   b.TotalRead = 0;
   b.DoneSizes = 0;
-  TimeOfDay(b.StartTime.hours, b.StartTime.minutes, b.StartTime.seconds, b.StartTime.hundredths);
+  b.StartTime = Now();
 
   TestDirectory(b, ShortStr(), b.TestMask);
 

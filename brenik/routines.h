@@ -33,6 +33,7 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
 
 // timed_read.cpp
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask);
+DayTime Now();  // the time of day
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths);
 double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths);
 

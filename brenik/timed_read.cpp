@@ -93,12 +93,6 @@ Span SpanBetween(const DayTime& from, const DayTime& to) {
   return s;
 }
 
-DayTime Now() {
-  DayTime t;
-  TimeOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
-  return t;
-}
-
 void WriteSpan(const Span& s, int minute_width) {
   WriteInt(s.minutes, minute_width);
   WriteChar(':');
@@ -259,6 +253,12 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
 }
 
 }  // namespace
+
+DayTime Now() {
+  DayTime t;
+  TimeOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
+  return t;
+}
 
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths) {
   if (hundredths < 0) {
