@@ -18,7 +18,7 @@ void WriteHeading(const Brenik& b) {
   SetTextColour(11);
   WriteText(" File(s) in ");
   SetTextColour(14);
-  WriteText(b.TestDir.Empty() ? ShortStr("Current") : b.TestDir);
+  WriteText(TestDirName(b));
   SetTextColour(11);
   WriteText(" Directory");
   if (b.SubdirsOn) WriteText(" and Subdirectories");
@@ -43,6 +43,10 @@ void WriteAboutPanel(Brenik& b) {
 }
 
 }  // namespace
+
+ShortStr TestDirName(const Brenik& b) {
+  return b.TestDir.Empty() ? ShortStr("Current") : b.TestDir;
+}
 
 void PaintScreen(Brenik& b) {
   b.MainFrame.OpenFrame(1, 1, 80, b.FrameHeight, 15, 1, brenik_text::kTitle);

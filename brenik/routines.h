@@ -12,6 +12,8 @@ namespace vorn {
 void ScanSwitches(Brenik& b);
 
 // layout.cpp
+// The test directory as the heading and the protocol name it: "Current" when none was given.
+ShortStr TestDirName(const Brenik& b);
 void PaintScreen(Brenik& b);
 void RunPreScan(Brenik& b);
 void EnterTreePanel(Brenik& b);
