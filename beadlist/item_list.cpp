@@ -1,3 +1,4 @@
+// ItemList, a Beadlist chain with a sentinel head and a cursor, in a DOS heap block.
 #include "beadlist/item_list.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// LineItem, a Beadlist item holding one text line in a block of exactly its size.
 #include "beadlist/line_item.h"
 
 #include <new>

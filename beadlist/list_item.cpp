@@ -1,3 +1,4 @@
+// ListItem, the base item of a Beadlist chain, as plain bytes in a DOS heap block.
 #include "beadlist/list_item.h"
 
 #include <new>

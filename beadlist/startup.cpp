@@ -1,3 +1,4 @@
+// The Beadlist unit's start-up step: its banner line.
 #include "beadlist/startup.h"
 
 #include "engine/dos/console.h"

@@ -3,15 +3,11 @@
 #include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
+#include "engine/toolkit/text.h"
 #include "engine/toolkit/walk_tree.h"
 
 namespace vorn {
 namespace {
-
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
 
 void WriteHeading(const Brenik& b) {
   SetWindow(3, 2, 78, 3);
@@ -22,7 +18,7 @@ void WriteHeading(const Brenik& b) {
   SetTextColour(11);
   WriteText(" File(s) in ");
   SetTextColour(14);
-  WriteText(b.TestDir.Empty() ? ShortStr("Current") : b.TestDir);
+  WriteText(TestDirName(b));
   SetTextColour(11);
   WriteText(" Directory");
   if (b.SubdirsOn) WriteText(" and Subdirectories");
@@ -47,6 +43,10 @@ void WriteAboutPanel(Brenik& b) {
 }
 
 }  // namespace
+
+ShortStr TestDirName(const Brenik& b) {
+  return b.TestDir.Empty() ? ShortStr("Current") : b.TestDir;
+}
 
 void PaintScreen(Brenik& b) {
   b.MainFrame.OpenFrame(1, 1, 80, b.FrameHeight, 15, 1, brenik_text::kTitle);

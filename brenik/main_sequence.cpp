@@ -28,12 +28,6 @@ void WriteUsage() {
   WriteLine("  /?  - Help and information");
 }
 
-// Text right-aligned in a field of `width` blanks, as a string would be written with a width.
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
-
 void WriteAbout() {
   using namespace brenik_text;
   WriteLineEnd();
@@ -119,7 +113,7 @@ void RunBrenik(Brenik& b) {
   b.MaxRate = 0;
   b.TotalRead = 0;
   b.DoneSizes = 0;
-  TimeOfDay(b.StartTime.hours, b.StartTime.minutes, b.StartTime.seconds, b.StartTime.hundredths);
+  b.StartTime = Now();
 
   TestDirectory(b, ShortStr(), b.TestMask);
 

@@ -23,7 +23,7 @@ void OpenProtocol(Brenik& b) {
   WriteText(p, "Test ");
   WriteText(p, b.TestMask);
   WriteText(p, " in ");
-  WriteText(p, b.TestDir.Empty() ? ShortStr("Current") : b.TestDir);
+  WriteText(p, TestDirName(b));
   WriteText(p, " directory");
   if (b.SubdirsOn) WriteText(p, " and subdirectories");
   WriteLineEnd(p);

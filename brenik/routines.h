@@ -12,6 +12,8 @@ namespace vorn {
 void ScanSwitches(Brenik& b);
 
 // layout.cpp
+// The test directory as the heading and the protocol name it: "Current" when none was given.
+ShortStr TestDirName(const Brenik& b);
 void PaintScreen(Brenik& b);
 void RunPreScan(Brenik& b);
 void EnterTreePanel(Brenik& b);
@@ -33,6 +35,7 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
 
 // timed_read.cpp
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask);
+DayTime Now();  // the time of day
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths);
 double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths);
 

@@ -11,11 +11,6 @@
 namespace vorn {
 namespace {
 
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
-
 void ShowCredits(Brenik& b) {
   using namespace brenik_text;
   b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 7, "\xFE");

@@ -29,11 +29,6 @@ constexpr int kTableNameCells = 76;
 constexpr int kPathRowCells = 77;
 constexpr int kPathBesideCounter = 62;
 
-void WriteRight(std::string_view text, int width) {
-  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
-  WriteText(text);
-}
-
 // The whole percentage that `part` is of `whole` (above 0), truncated, in integers: a quotient
 // in reals can land just below a whole percentage (29 of 100 gives 28.999...) and lose it.
 int64_t TruncPercent(int64_t part, int64_t whole) {
@@ -96,12 +91,6 @@ Span SpanBetween(const DayTime& from, const DayTime& to) {
          static_cast<int8_t>(to.hundredths - from.hundredths)};
   NormalizeSpan(s.minutes, s.seconds, s.hundredths);
   return s;
-}
-
-DayTime Now() {
-  DayTime t;
-  TimeOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
-  return t;
 }
 
 void WriteSpan(const Span& s, int minute_width) {
@@ -264,6 +253,12 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
 }
 
 }  // namespace
+
+DayTime Now() {
+  DayTime t;
+  TimeOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
+  return t;
+}
 
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths) {
   if (hundredths < 0) {

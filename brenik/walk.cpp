@@ -45,10 +45,6 @@ int StepListing(SearchEntry& entry) {
   }
 }
 
-bool IsDotEntry(const ShortStr& name) {
-  return name == "." || name == "..";
-}
-
 }  // namespace
 
 void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
@@ -56,7 +52,7 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
     SearchEntry entry;
     int code = StartListing(b, b.TestDir + relative_path + "*.*", entry);
     while (code == 0 && !b.CancelRun) {
-      if (IsDirEntry(entry) && !IsDotEntry(entry.name)) {
+      if (IsDirEntry(entry) && !IsDotEntry(entry)) {
         TestDirectory(b, relative_path + entry.name + "\\", mask);
         Beep(3, 1000);
       }

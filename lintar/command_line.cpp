@@ -1,3 +1,4 @@
+// The comparer's command line: help text, switches, input and output names.
 #include "lintar/command_line.h"
 
 #include "engine/dos/console.h"

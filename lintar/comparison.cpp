@@ -1,3 +1,4 @@
+// The comparer's pass over the first file, its progress line and its report.
 #include "lintar/comparison.h"
 
 #include <algorithm>

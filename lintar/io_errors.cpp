@@ -1,3 +1,4 @@
+// The comparer's I/O errors: the reported failed open of an input file.
 #include "lintar/io_errors.h"
 
 #include "engine/dos/console.h"

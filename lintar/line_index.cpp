@@ -1,8 +1,10 @@
+// The comparer's index of the second file's lines by text, in host memory.
 #include "lintar/line_index.h"
 
 #include <cstring>
 
 #include "engine/dos/console.h"
+#include "engine/toolkit/text.h"
 
 namespace vorn {
 namespace {
@@ -74,7 +76,6 @@ void LineIndex::Build() {
   std::vector<uint32_t> group_of(n);
   std::vector<uint32_t> first_position;
   group_start_.clear();
-  char buffer[ShortStr::kMaxLength];
   constexpr uint32_t kPrefetchAhead = 16;  // slots are met in random order: ask for them early
   for (uint32_t i = 0; i < n; ++i) {
     if (i + kPrefetchAhead < n) {
@@ -82,7 +83,6 @@ void LineIndex::Build() {
     }
     uint64_t h = hashes_[i];
     auto low = static_cast<uint32_t>(h);
-    std::string_view key = Key(items_[i]->View(), buffer);
     size_t slot = (h >> 32) & mask;
     while (true) {
       Slot& s = table_[slot];
@@ -94,7 +94,8 @@ void LineIndex::Build() {
         first_position.push_back(i);
         break;
       }
-      if (s.hash == low && SameKey(s.first, key)) {
+      // Two items' texts compared as they stand: no key is made for a text met the first time.
+      if (s.hash == low && EqualStr(s.first->View(), items_[i]->View(), case_sensitive_)) {
         group_of[i] = s.info;
         ++group_start_[s.info];
         break;

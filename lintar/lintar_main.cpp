@@ -1,3 +1,4 @@
+// The comparer's main routine.
 #include "lintar/lintar_main.h"
 
 #include <memory>

@@ -42,7 +42,7 @@ struct LintarState {
   uint32_t LineNo = 0;
   bool Found = false;
   bool EscPressed = false;
-  ListItem* SearchStart = nullptr;
+  ListItem* SearchStart = nullptr;  // where the item-by-item walk began
   TextFile OutFile;
   bool Line2Read = false;  // Line2 holds a line of the second file, not its name part
 };

@@ -1,9 +1,11 @@
+// The comparer's preparation: counting the first file, loading the second.
 #include "lintar/preparation.h"
 
 #include "beadlist/line_item.h"
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
+#include "engine/toolkit/text.h"
 #include "engine/toolkit/toolkit.h"
 #include "lintar/io_errors.h"
 
@@ -12,8 +14,7 @@ namespace {
 
 // The preparing text at the right end of the line; the cursor goes back to column 1.
 void WritePreparing(const char* text) {
-  WriteText(ShortStr(std::string(79 - std::string_view(text).size(), ' ')));
-  WriteText(text);
+  WriteRight(text, 79);
   WriteChar(13);
 }
 

@@ -1,3 +1,4 @@
+// The comparer's look-up of a first-file line in the second file, in its three forms.
 #include "lintar/search.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ void SearchListByWalk(LintarState& s) {
       s.List->First();
       s.Cur = s.List->Current();
     } else {
-      if (EqualStr(static_cast<LineItem*>(s.Cur)->GetText(), s.Line1, s.CaseSensitive)) {
+      if (EqualStr(static_cast<LineItem*>(s.Cur)->View(), s.Line1, s.CaseSensitive)) {
         s.Found = true;
       } else {
         s.Identical = false;
@@ -31,7 +32,6 @@ void SearchListByWalk(LintarState& s) {
 // search starts past the last item, when m lies before p, or when nothing matches; Identical
 // survives only a match at the first item compared.
 void SearchListByIndex(LintarState& s) {
-  s.SearchStart = s.Cur;
   const uint32_t n = s.Index.Size();
   if (n == 0) {
     s.SameOrder = false;
@@ -65,13 +65,13 @@ void SearchListByIndex(LintarState& s) {
 }
 
 void SearchByRereading(LintarState& s) {
-  if (!AtEnd(s.File2)) {
-    IoCheck();
+  bool at_end = AtEnd(s.File2);
+  IoCheck();
+  if (!at_end) {
     ReadLine(s.File2, s.Line2);
     IoCheck();
     s.Line2Read = true;
   } else {
-    IoCheck();
     s.Identical = false;
   }
   // Before any line of the second file was read, Line2 holds a name, not a line.
@@ -85,7 +85,7 @@ void SearchByRereading(LintarState& s) {
   OpenText(s.File2);
   IoCheck();
   while (!s.Found) {
-    bool at_end = AtEnd(s.File2);
+    at_end = AtEnd(s.File2);
     IoCheck();
     if (at_end) break;
     ReadLine(s.File2, s.Line2);

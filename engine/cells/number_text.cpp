@@ -1,3 +1,4 @@
+// Integers and fixed-notation reals as right-aligned DOS number text.
 #include "engine/cells/number_text.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The DOS text screen in memory and the console output rules that write to it.
 #include "engine/cells/screen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// ShortStr, the length-prefixed text of at most 255 bytes.
 #include "engine/cells/short_str.h"
 
 namespace vorn {

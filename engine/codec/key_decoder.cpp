@@ -1,3 +1,4 @@
+// The key decoder: terminal bytes and their arrival times into DOS key codes.
 #include "engine/codec/key_decoder.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The renderer: the ANSI bytes that bring a terminal's shown cells up to the DOS screen.
 #include "engine/codec/renderer.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The DOS console services on the current machine's screen and keyboard.
 #include "engine/dos/console.h"
 
 #include "engine/cells/number_text.h"

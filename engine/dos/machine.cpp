@@ -1,3 +1,4 @@
+// Which DOS machine is current: the one the DOS services act on while a program runs.
 #include "engine/dos/machine.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Running a program on the machine: start-up steps, main routine, end of the run.
 #include "engine/dos/program.h"
 
 #include "engine/dos/files.h"

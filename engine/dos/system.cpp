@@ -1,3 +1,4 @@
+// Command line and exit, fatal errors, clock, random numbers, speaker and delay.
 #include "engine/dos/system.h"
 
 #include "engine/dos/console.h"

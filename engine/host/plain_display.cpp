@@ -1,3 +1,4 @@
+// Plain mode: the screen written as UTF-8 lines to output that is not a terminal.
 #include "engine/host/plain_display.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Running a program on the host: the machine from VORN_* settings and the display.
 #include "engine/host/run_program.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Keys from a byte stream that is not a terminal; Esc once the stream has ended.
 #include "engine/host/stream_keyboard.h"
 
 #include <poll.h>

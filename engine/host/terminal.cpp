@@ -1,3 +1,4 @@
+// Terminal mode: the DOS screen drawn on the terminal, keys read raw from it.
 #include "engine/host/terminal.h"
 
 #include <string>

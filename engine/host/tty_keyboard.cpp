@@ -1,3 +1,4 @@
+// Keys read raw from a terminal, escape sequences decoded into DOS key codes.
 #include "engine/host/tty_keyboard.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The terminal lent to a program: raw mode, signal handlers that give it back, pacing.
 #include "engine/host/tty_session.h"
 
 #include <poll.h>

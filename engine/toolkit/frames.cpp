@@ -1,3 +1,4 @@
+// Framed pop-up windows that give back the cells they cover, WriteAt and DrawBar.
 #include "engine/toolkit/frames.h"
 
 #include "engine/dos/console.h"

@@ -1,3 +1,4 @@
+// The toolkit's path and text routines.
 #include "engine/toolkit/text.h"
 
 #include "engine/cells/number_text.h"
@@ -14,7 +15,11 @@ void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask) {
 }
 
 bool IsDirEntry(const SearchEntry& entry) {
-  return (entry.attr & 16) != 0;
+  return (entry.attr & kAttrDirectory) != 0;
+}
+
+bool IsDotEntry(const SearchEntry& entry) {
+  return entry.name == "." || entry.name == "..";
 }
 
 ShortStr UpperStr(ShortStr& s) {
@@ -34,11 +39,18 @@ ShortStr IntToStr(int64_t n) {
   return ShortStr(std::string_view(text, FormatInt(n, 0, text)));
 }
 
-bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive) {
+void WriteRight(std::string_view text, int width) {
+  for (int pad = width - static_cast<int>(text.size()); pad > 0; --pad) WriteChar(' ');
+  WriteText(text);
+}
+
+bool EqualStr(std::string_view a, std::string_view b, bool case_sensitive) {
   if (a == b) return true;
-  if (case_sensitive || a.Length() != b.Length()) return false;
-  for (int i = 0; i < a.Length(); ++i) {
-    if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
+  if (case_sensitive || a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpCaseChar(static_cast<uint8_t>(a[i])) != UpCaseChar(static_cast<uint8_t>(b[i]))) {
+      return false;
+    }
   }
   return true;
 }

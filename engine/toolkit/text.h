@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/cells/short_str.h"
 #include "engine/dos/search.h"
@@ -11,12 +12,18 @@ namespace vorn {
 // Dir: Path up to and including its last "\" or ":" (scanning from the end); Mask: the rest.
 void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask);
 bool IsDirEntry(const SearchEntry& entry);
+// The "." and ".." entries a listing of any directory but a drive's root begins with.
+bool IsDotEntry(const SearchEntry& entry);
 // Upper-cases a-z in S itself and returns a copy of the changed S.
 ShortStr UpperStr(ShortStr& s);
 // S itself when it has at most max_len characters; otherwise its first max_len - 18 characters,
 // "..." and its last 15.
 ShortStr ShortenMiddle(const ShortStr& s, int max_len);
 ShortStr IntToStr(int64_t n);
-bool EqualStr(const ShortStr& a, const ShortStr& b, bool case_sensitive);
+// Writes `text` right-aligned in a field of `width` blanks; wider text is written in full.
+void WriteRight(std::string_view text, int width);
+// Whether a and b are the same text, or differ only in the case of a-z when not case_sensitive.
+// Takes views, so that text held elsewhere (a list item's) is compared without a copy.
+bool EqualStr(std::string_view a, std::string_view b, bool case_sensitive);
 
 }  // namespace vorn

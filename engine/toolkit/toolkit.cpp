@@ -1,3 +1,4 @@
+// The toolkit's start-up, window, screen snapshot, cursor and sound routines.
 #include "engine/toolkit/toolkit.h"
 
 #include <cstring>

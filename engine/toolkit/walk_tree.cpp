@@ -1,3 +1,4 @@
+// The recursive directory walker shared by the programs that total a tree.
 #include "engine/toolkit/walk_tree.h"
 
 #include "engine/dos/console.h"
@@ -35,8 +36,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   SearchEntry entry;
   FindFirst(dir + mask, kWalkAttrs, entry);
   while (SearchResult() == 0) {
-    ShortStr p = dir + entry.name;
-    if (mode == 2) ShowProgress(p, counts);
+    if (mode == 2) ShowProgress(dir + entry.name, counts);
     if (KeyWaiting()) {
       if (ReadKeyCode() == 27) {
         WriteLineEnd();
@@ -55,7 +55,8 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
         stop = rules.overflow_code;
       }
       if (rules.count_clusters) counts.clusters += (entry.size - 1) / 2048 + 1;
-    } else if (!(entry.name == ".") && !(entry.name == "..")) {
+    } else if (!IsDotEntry(entry)) {
+      ShortStr p = dir + entry.name;
       if (mode == 1) ShowProgress(p, counts);
       ++counts.dirs;
       if (stop == 0 && recurse) stop = WalkLevel(p + "\\", counts, mode, true, rules);
