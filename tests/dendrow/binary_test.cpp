@@ -84,9 +84,12 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
   };
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string command = "printf " + Quoted(c.stdin_bytes) +
-                          " | VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) + " " +
-                          Quoted(c.param);
+    // Keys from a file, not a pipe: a pipe's writer may not have written yet when the scan of
+    // this small tree is already over.
+    std::string keys = Quoted(tree.Host("keys"));
+    std::string command = "printf " + Quoted(c.stdin_bytes) + " > " + keys +
+                          " && VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) + " " +
+                          Quoted(c.param) + " < " + keys;
     Captured run = Shell(command);
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
