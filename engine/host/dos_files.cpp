@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,14 @@ namespace vorn {
 namespace {
 constexpr size_t kTextBuffer = 1 << 16;
 constexpr uint8_t kCtrlZ = 26;
+
+// The bytes at which reading a text line stops: CR, LF and Ctrl-Z (one look-up per byte on the
+// comparer's per-line path, instead of three comparisons).
+constexpr auto kEndsText = [] {
+  std::array<bool, 256> stops{};
+  stops['\r'] = stops['\n'] = stops[kCtrlZ] = true;
+  return stops;
+}();
 
 bool Pending() {
   return M().io_result != 0;
@@ -227,7 +236,7 @@ void ReadLine(TextFile& file, ShortStr& line) {
     const char* start = s.buffer.data() + s.pos;
     size_t avail = s.end - s.pos;
     size_t k = 0;
-    while (k < avail && start[k] != '\r' && start[k] != '\n' && start[k] != kCtrlZ) ++k;
+    while (k < avail && !kEndsText[static_cast<uint8_t>(start[k])]) ++k;
     size_t take = std::min<size_t>(k, ShortStr::kMaxLength - length);
     std::memcpy(text + length, start, take);
     length += static_cast<int>(take);
