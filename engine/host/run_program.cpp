@@ -63,8 +63,10 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
+  // Unset is 0 (the height chosen for the display); a value given must be one of the three.
+  const bool rows_given = Setting("VORN_ROWS") != nullptr;
   int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
-  if (rows != 0 && rows != 25 && rows != 43 && rows != 50) {
+  if (rows_given && rows != 25 && rows != 43 && rows != 50) {
     SettingError("VORN_ROWS", "must be 25, 43 or 50");
   }
   auto heap = static_cast<uint32_t>(NumberSetting("VORN_HEAP", program.heap_bytes, 2147483647u));
