@@ -64,6 +64,8 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
   tree.File("Src/empty", 0);
   tree.Dir("Src/Lib");
   tree.File("Src/Lib/lib.c", 100);
+  tree.Dir("M\xC3\xBCll");
+  tree.File("M\xC3\xBCll/\xC3\xA4.txt", 5);
   const PlainCase cases[] = {
       {"a tree", "", "D:\\Src\\",
        "Scanning: D:\\Src\\ and SubDirectories\n"
@@ -73,6 +75,10 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
        "Scanning: D:\\Src\n"
        " Found:  0 files, 1 dirs;              0 B   (0.0 kB)   0.00 MB\n"
        "  CD Clusters (2048):  0 =>            0 B   (0.0 kB)   0.00 MB\n"},
+      {"a parameter typed with a character of the code page", "", "D:\\M\xC3\xBCll\\",
+       "Scanning: D:\\M\xC3\xBCll\\ and SubDirectories\n"
+       " Found:  1 files, 0 dirs;              5 B   (0.0 kB)   0.00 MB\n"
+       "  CD Clusters (2048):  1 =>         2048 B   (2.0 kB)   0.00 MB\n"},
       {"Esc on standard input", "\\033", "D:\\Src\\",
        "Scanning: D:\\Src\\ and SubDirectories\n"
        " Interrupted. Error 1 occured: ESC pressed\n"},
