@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -64,6 +65,9 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
+  // Output to a pipe whose reader has gone fails like any other lost output instead of killing
+  // the program before its files are flushed.
+  signal(SIGPIPE, SIG_IGN);
   // Unset is 0 (the height chosen for the display); a value given must be one of the three.
   const bool rows_given = Setting("VORN_ROWS") != nullptr;
   int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
