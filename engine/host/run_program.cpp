@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/codec/cp437.h"
 #include "engine/host/clocks.h"
 #include "engine/host/plain_display.h"
 #include "engine/host/stream_keyboard.h"
@@ -63,8 +65,13 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
+  // Output to a pipe whose reader has gone fails like any other lost output instead of killing
+  // the program before its files are flushed.
+  signal(SIGPIPE, SIG_IGN);
+  // Unset is 0 (the height chosen for the display); a value given must be one of the three.
+  const bool rows_given = Setting("VORN_ROWS") != nullptr;
   int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
-  if (rows != 0 && rows != 25 && rows != 43 && rows != 50) {
+  if (rows_given && rows != 25 && rows != 43 && rows != 50) {
     SettingError("VORN_ROWS", "must be 25, 43 or 50");
   }
   auto heap = static_cast<uint32_t>(NumberSetting("VORN_HEAP", program.heap_bytes, 2147483647u));
@@ -76,7 +83,9 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   }
 
   Machine machine(rows, heap);
-  for (int i = 0; i < argc; ++i) machine.params.emplace_back(argv[i]);
+  // The host's command line is UTF-8; the programs see it in code page 437, as they see the
+  // names a directory listing returns, so that a name typed as the listing shows it is found.
+  for (int i = 0; i < argc; ++i) machine.params.push_back(DosNameFromHost(argv[i]));
   machine.params.resize(machine.params.empty() ? 1 : machine.params.size());
   machine.drives['C' - 'A'] .assign(1, '/');
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +65,8 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
   tree.File("Src/empty", 0);
   tree.Dir("Src/Lib");
   tree.File("Src/Lib/lib.c", 100);
+  tree.Dir("M\xC3\xBCll");
+  tree.File("M\xC3\xBCll/\xC3\xA4.txt", 5);
   const PlainCase cases[] = {
       {"a tree", "", "D:\\Src\\",
        "Scanning: D:\\Src\\ and SubDirectories\n"
@@ -73,6 +76,10 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
        "Scanning: D:\\Src\n"
        " Found:  0 files, 1 dirs;              0 B   (0.0 kB)   0.00 MB\n"
        "  CD Clusters (2048):  0 =>            0 B   (0.0 kB)   0.00 MB\n"},
+      {"a parameter typed with a character of the code page", "", "D:\\M\xC3\xBCll\\",
+       "Scanning: D:\\M\xC3\xBCll\\ and SubDirectories\n"
+       " Found:  1 files, 0 dirs;              5 B   (0.0 kB)   0.00 MB\n"
+       "  CD Clusters (2048):  1 =>         2048 B   (2.0 kB)   0.00 MB\n"},
       {"Esc on standard input", "\\033", "D:\\Src\\",
        "Scanning: D:\\Src\\ and SubDirectories\n"
        " Interrupted. Error 1 occured: ESC pressed\n"},
@@ -96,6 +103,33 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
     size_t title = run.out.find('\n') + 1;
     EXPECT_EQ(run.out.substr(title), std::string(kTitle) + c.rest);
   }
+}
+
+// Standard output a pipe whose reader has already gone: the screen's lines are dropped and the
+// run still ends as it should, with exit code 0, not killed by the broken pipe.
+TEST(DendrowBinary, OutputToAClosedPipeStillEndsWith0) {
+  TempDir tree;
+  tree.File("a", 10);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  std::string drive = "VORN_DRIVE_D=" + tree.Root();
+  std::string binary = Binary();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever this test process does
+    dup2(ends[1], STDOUT_FILENO);
+    putenv(drive.data());
+    execl(binary.c_str(), binary.c_str(), "D:\\", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A tmux server of this test's own, on a socket in `dir`, ended with the test.

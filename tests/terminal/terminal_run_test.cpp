@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -203,6 +204,32 @@ TEST(PlainRun, ScreenDumpHoldsTheCells) {
   EXPECT_EQ(static_cast<uint8_t>(cells[at(3, 2) + 1]), 0x1E);
   EXPECT_EQ(static_cast<uint8_t>(cells[at(3, 4)]), 0xC9);
   EXPECT_EQ(static_cast<uint8_t>(cells[at(3, 4) + 1]), 0x0A);
+}
+
+// Screen heights through VORN_ROWS in plain mode: 25, 43 and 50 are taken, any other value
+// ends the run at once with exit code 2 and a message naming the setting.
+TEST(PlainRun, RowsSettingTakesOnly25Or43Or50) {
+  struct Case {
+    const char* value;
+    int exit_code;
+    size_t dump_rows;  // 0: no run, so no dump
+  } cases[] = {{"25", 0, 25}, {"43", 0, 43}, {"50", 0, 50}, {"0", 2, 0},
+               {"24", 2, 0},  {"51", 2, 0},  {"x", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("VORN_ROWS=") + c.value);
+    TempDir temp;
+    std::string command = std::string("VORN_ROWS=") + c.value + " VORN_SCREEN_DUMP='" +
+                          temp.Host("dump") + "' '" + VORN_CONSOLE_DEMO + "' box </dev/null >'" +
+                          temp.Host("out") + "' 2>'" + temp.Host("err") + "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    EXPECT_EQ(ReadFile(temp.Host("dump")).size(), c.dump_rows * 80u * 2u);
+    if (c.exit_code != 0) {
+      EXPECT_NE(ReadFile(temp.Host("err")).find("VORN_ROWS"), std::string::npos);
+      EXPECT_EQ(ReadFile(temp.Host("out")), "");
+    }
+  }
 }
 
 TEST(TerminalRows, TallestScreenThatFitsUnlessRequested) {
