@@ -87,7 +87,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   // names a directory listing returns, so that a name typed as the listing shows it is found.
   for (int i = 0; i < argc; ++i) machine.params.push_back(DosNameFromHost(argv[i]));
   machine.params.resize(machine.params.empty() ? 1 : machine.params.size());
-  machine.drives['C' - 'A'] .assign(1, '/');
+  machine.drives['C' - 'A'].assign(1, '/');
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = std::string("VORN_DRIVE_") + letter;
     if (const char* dir = Setting(name.c_str())) {
@@ -97,13 +97,16 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     }
   }
   if (const char* faults = Setting("VORN_FAULTS")) {
-    if (!machine.faults.Parse(faults)) SettingError("VORN_FAULTS", "is not a list of OP:MASK:CODE[:AFTER[:TIMES]]");
+    if (!machine.faults.Parse(faults))
+      SettingError("VORN_FAULTS", "is not a list of OP:MASK:CODE[:AFTER[:TIMES]]");
   }
-  if (const char* cache = Setting("VORN_CACHE")) machine.keep_cache = std::string_view(cache) == "keep";
+  if (const char* cache = Setting("VORN_CACHE"))
+    machine.keep_cache = std::string_view(cache) == "keep";
 
   std::unique_ptr<Clock> clock;
   if (Setting("VORN_TICK")) {
-    clock = std::make_unique<SimulatedClock>(static_cast<uint32_t>(NumberSetting("VORN_TICK", 0, 8640000)));
+    clock = std::make_unique<SimulatedClock>(
+        static_cast<uint32_t>(NumberSetting("VORN_TICK", 0, 8640000)));
   } else {
     clock = std::make_unique<RealClock>();
   }
