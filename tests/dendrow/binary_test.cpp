@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
 
 namespace vorn {
@@ -30,23 +30,6 @@ std::string Binary() {
   return std::string(bin ? bin : "build/bin") + "/dendrow";
 }
 
-struct Captured {
-  std::string out;
-  int exit_code = -1;
-};
-
-// Runs a shell command line and takes its standard output.
-Captured Shell(const std::string& command) {
-  Captured c;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return c;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) c.out.append(buf, n);
-  int status = pclose(p);
-  if (WIFEXITED(status)) c.exit_code = WEXITSTATUS(status);
-  return c;
-}
 
 const char* const kBanner = "The \xE2\x96\xA0Vorn Engine v1.13+";
 const char* const kTitle = "The Vorn Dendrow v1.06...  (C) 1996-1997 Vorn Tools\n";
@@ -97,7 +80,7 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
     std::string command = "printf " + Quoted(c.stdin_bytes) + " > " + keys +
                           " && VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) + " " +
                           Quoted(c.param) + " < " + keys;
-    Captured run = Shell(command);
+    ShellRun run = RunShell(command);
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
     size_t title = run.out.find('\n') + 1;
@@ -137,8 +120,8 @@ class Tmux {
  public:
   explicit Tmux(const std::string& dir) : socket_(Quoted(dir + "/.tmux")) {}
   ~Tmux() { Run("kill-server"); }
-  Captured Run(const std::string& args) const {
-    return Shell("tmux -S " + socket_ + " " + args + " 2>/dev/null");
+  ShellRun Run(const std::string& args) const {
+    return RunShell("tmux -S " + socket_ + " " + args + " 2>/dev/null");
   }
   std::string Pane() const { return Run("capture-pane -p -t t").out; }
 

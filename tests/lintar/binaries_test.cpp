@@ -1,35 +1,20 @@
 // The built executables run through a pipe: exit codes and what standard output receives.
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "engine/testing/shell.h"
 #include "tests/lintar/lintar_fixture.h"
 
 namespace vorn {
 namespace {
 
-struct PipeRun {
-  int code;
-  std::string out;
-};
-
 class BinariesTest : public LintarTest {
  protected:
   // Runs `command` (an executable of VORN_BIN and its parameters) in a shell with D: mapped,
   // its input from /dev/null.
-  PipeRun Shell(const std::string& env, const std::string& command) {
-    std::string line = "VORN_DRIVE_D='" + dir_ + "' " + env + " '" + std::getenv("VORN_BIN") +
-                       "'/" + command + " </dev/null";
-    PipeRun run{-1, ""};
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+  ShellRun Shell(const std::string& env, const std::string& command) {
+    return RunShell("VORN_DRIVE_D='" + dir_ + "' " + env + " '" + std::getenv("VORN_BIN") + "'/" +
+                    command + " </dev/null");
   }
 };
 
@@ -80,8 +65,8 @@ TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
                 "2nd File Preparing...\n"},
   };
   for (const Case& c : cases) {
-    PipeRun run = Shell(c.env, c.command);
-    EXPECT_EQ(run.code, c.code) << c.command;
+    ShellRun run = Shell(c.env, c.command);
+    EXPECT_EQ(run.exit_code, c.code) << c.command;
     EXPECT_EQ(run.out, c.out) << c.command;
   }
 }
