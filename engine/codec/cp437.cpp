@@ -1,5 +1,4 @@
-// Code page 437 tables: the glyph of every byte, its UTF-8 form, and the name conversions between
-// host (UTF-8) and DOS (CP437) file names.
+// Code page 437 tables: the glyph of every byte, its UTF-8 form, and the byte of each glyph.
 #include "engine/codec/cp437.h"
 
 #include <array>
@@ -140,42 +139,9 @@ int DecodeUtf8(std::string_view text, char32_t* out) {
   return need;
 }
 
-std::string DosNameFromHost(std::string_view host_name) {
-  size_t i = 0;
-  while (i < host_name.size() && static_cast<uint8_t>(host_name[i]) < 0x80) ++i;
-  if (i == host_name.size()) return std::string(host_name);  // ASCII: the same bytes
+uint8_t Cp437UpperHalfByte(char32_t u) {
   const HighHalf& high = HighHalfTable();
-  std::string dos(host_name.substr(0, i));
-  while (i < host_name.size()) {
-    auto b = static_cast<uint8_t>(host_name[i]);
-    if (b < 0x80) {
-      dos += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    char32_t u;
-    int n = DecodeUtf8(host_name.substr(i), &u);
-    uint8_t c = (n > 0 && u < high.byte.size()) ? high.byte[u] : 0;
-    if (c == 0) return std::string(host_name);  // Not all of it is CP437: keep the raw bytes.
-    dos += static_cast<char>(c);
-    i += static_cast<size_t>(n);
-  }
-  return dos;
-}
-
-std::string HostNameFromDos(std::string_view dos_name) {
-  std::string host;
-  host.reserve(dos_name.size() * 2);
-  for (char ch : dos_name) {
-    auto c = static_cast<uint8_t>(ch);
-    if (c < 0x80) {
-      host += ch;
-    } else {
-      char buf[4];
-      host.append(buf, EncodeUtf8(kGlyphs[c], buf));
-    }
-  }
-  return host;
+  return u < high.byte.size() ? high.byte[u] : 0;
 }
 
 }  // namespace vorn

@@ -18,12 +18,8 @@ int Cp437GlyphUtf8(uint8_t c, char* out);
 // Characters below 128 are themselves; the glyphs of the bytes 1-31 and 127 map back to them.
 int Cp437FromUnicode(char32_t u);
 
-// File names: host names are UTF-8 bytes, DOS names CP437 bytes. A host name whose characters
-// code page 437 all has becomes those bytes (ASCII as itself, the rest by the high half of the
-// code page); any other host name is carried as its raw bytes. HostNameFromDos turns a DOS name
-// back into the host name it most likely came from (the lookup falls back to the raw bytes).
-std::string DosNameFromHost(std::string_view host_name);
-std::string HostNameFromDos(std::string_view dos_name);
+// The CP437 byte 128-255 whose glyph is `u`, or 0 when no byte of the upper half shows it.
+uint8_t Cp437UpperHalfByte(char32_t u);
 
 // Decodes one UTF-8 character at the start of `text`: its length, or 0 when incomplete, or -1
 // when the bytes are not UTF-8.

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "engine/codec/cp437.h"
+#include "engine/codec/dos_names.h"
 
 namespace vorn {
 namespace {
@@ -28,6 +28,21 @@ bool Below(const std::string& dir, const std::string& root) {
   if (root == "/") return true;
   return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
                          dir[root.size()] == '/');
+}
+
+// The root that a relative path is held at: that of the drive whose directory holds the host
+// directory `here` (C:, the current drive, first; otherwise the mapped drive nearest to it), or,
+// when no drive holds it, `here` itself, so that `..` never leaves the directory tree a path
+// started in.
+std::string DriveRootHolding(const Machine& m, const std::string& here) {
+  const std::string& c_root = m.drives['C' - 'A'];
+  if (!c_root.empty() && Below(here, c_root)) return c_root;
+  const std::string* nearest = nullptr;
+  for (const std::string& root : m.drives) {
+    if (!root.empty() && Below(here, root) && (!nearest || root.size() > nearest->size()))
+      nearest = &root;
+  }
+  return nearest ? *nearest : here;
 }
 
 void SplitHost(std::string_view path, std::vector<std::string>* names) {
@@ -106,21 +121,28 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
     p.root = m.drives['C' - 'A'];
     if (p.root.empty()) p.root.assign(1, '/');
   } else {
+    // A relative path starts at the host's current directory; one that cannot be known (it
+    // was removed, or lies deeper than the host's path limit) leads nowhere.
     char cwd[PATH_MAX];
-    std::string here = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    const std::string& c_root = m.drives['C' - 'A'];
-    p.root = (!c_root.empty() && Below(here, c_root)) ? c_root : "/";
+    if (!getcwd(cwd, sizeof cwd) || cwd[0] != '/') {
+      p.error = 3;
+      return p;
+    }
+    std::string here = cwd;
+    p.root = DriveRootHolding(m, here);
     SplitHost(std::string_view(here).substr(p.root == "/" ? 0 : p.root.size()), &p.names);
   }
   size_t i = 0;
   while (i <= rest.size()) {
     size_t j = rest.find_first_of("\\/", i);
     if (j == std::string_view::npos) j = rest.size();
-    std::string_view name = rest.substr(i, j - i);
+    // Tested on the host form, so that an escaped "." or ".." cannot name a directory's
+    // parent as if it were an entry of it.
+    std::string name = HostNameFromDos(rest.substr(i, j - i));
     if (name == "..") {
       if (!p.names.empty()) p.names.pop_back();
     } else if (!name.empty() && name != ".") {
-      p.names.push_back(HostNameFromDos(name));
+      p.names.push_back(std::move(name));
     }
     i = j + 1;
   }

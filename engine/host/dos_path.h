@@ -20,7 +20,9 @@ struct HostPath {
 };
 
 // Forms the host path of a DOS path without looking at the file system. Paths of 255
-// characters or more (possibly cut) and unmapped drives give error 3.
+// characters or more (possibly cut), unmapped drives and relative paths while the current
+// directory cannot be known give error 3. A relative path is held at the root of the drive
+// whose directory holds the current directory, or at the current directory when none does.
 HostPath LexicalHostPath(const Machine& m, std::string_view dos_path);
 
 // Finds the existing host object a DOS path names, matching each missing component without

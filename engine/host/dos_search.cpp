@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "engine/codec/cp437.h"
+#include "engine/codec/dos_names.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/host/dos_path.h"
@@ -67,13 +67,6 @@ uint32_t PackDosTime(int64_t seconds) {
   return date << 16 | time;
 }
 
-bool IsAscii(std::string_view name) {
-  for (char ch : name) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
-  }
-  return true;
-}
-
 // A listing that reached its end lets go of its directory; one that failed keeps its place,
 // so that stepping it again can go on.
 void Finish(SearchEntry& entry, int result) {
@@ -112,10 +105,8 @@ int Step(SearchEntry& entry, bool counted) {
     unsigned char type = e->d_type;
     if (type == DT_DIR && !want_dirs) continue;
     if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) continue;
-    // Most names are ASCII and so their own DOS names; only the others are converted.
     std::string converted;
-    std::string_view dos_name = host_name;
-    if (!IsAscii(host_name)) dos_name = converted = DosNameFromHost(host_name);
+    std::string_view dos_name = DosNameOf(host_name, converted);
     if (!WildcardMatch(c.mask, dos_name)) continue;
     struct stat st;
     bool is_dir = type == DT_DIR;
@@ -154,12 +145,11 @@ int Step(SearchEntry& entry, bool counted) {
 uint32_t SearchEntry::PackedTime() const {
   int64_t seconds = mtime_seconds;
   if (seconds < 0 && cursor && cursor->fd >= 0) {
+    // A name cut to fit its 255 characters no longer names its entry, and is not looked up.
     std::string host = HostNameFromDos(name.View());
     struct stat st;
-    if (fstatat(cursor->fd, host.c_str(), &st, 0) == 0 ||
-        fstatat(cursor->fd, name.Str().c_str(), &st, 0) == 0) {
+    if (DosNameFromHost(host) == name.View() && fstatat(cursor->fd, host.c_str(), &st, 0) == 0)
       seconds = st.st_mtim.tv_sec;
-    }
   }
   return seconds < 0 ? 0 : PackDosTime(seconds);
 }
@@ -171,7 +161,8 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   std::string_view dir_part =
       cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
-  HostPath p = LexicalHostPath(m, pattern.size() >= 255 ? pattern : dir_part);
+  // A pattern fits in 255 characters; only its directory part is resolved.
+  HostPath p = LexicalHostPath(m, pattern.size() > ShortStr::kMaxLength ? pattern : dir_part);
   if (p.error) return Finish(entry, p.error);
   auto cursor = std::make_unique<SearchCursor>();
   cursor->mask = mask.empty() ? std::string("*.*") : std::string(mask);

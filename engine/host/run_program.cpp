@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/codec/cp437.h"
+#include "engine/codec/dos_names.h"
 #include "engine/host/clocks.h"
 #include "engine/host/plain_display.h"
 #include "engine/host/stream_keyboard.h"
@@ -83,9 +83,9 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   }
 
   Machine machine(rows, heap);
-  // The host's command line is UTF-8; the programs see it in code page 437, as they see the
-  // names a directory listing returns, so that a name typed as the listing shows it is found.
-  for (int i = 0; i < argc; ++i) machine.params.push_back(DosNameFromHost(argv[i]));
+  // The programs see the command line as DOS text, spelled as a directory listing spells
+  // names, so that a name typed as the listing shows it reaches that file.
+  for (int i = 0; i < argc; ++i) machine.params.push_back(DosParamFromHost(argv[i]));
   machine.params.resize(machine.params.empty() ? 1 : machine.params.size());
   machine.drives['C' - 'A'].assign(1, '/');
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -28,10 +28,10 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   SplitPath(path, dir, mask);
   if (mask.Empty()) mask = "*.*";
   if (recurse && !(mask == "*.*")) return rules.refused_code;
-  // A directory so deep that its search pattern fills all 255 characters cannot be listed: the
-  // pattern may have been cut and would then name something else. The walk stops as a refused
-  // one does, rather than ending with totals that silently miss that directory.
-  if (dir.Length() + mask.Length() >= ShortStr::kMaxLength) return rules.refused_code;
+  // A directory so deep that its search pattern does not fit in 255 characters cannot be
+  // listed: the cut pattern would name something else. The walk stops as a refused one does,
+  // rather than ending with totals that silently miss that directory.
+  if (dir.Length() + mask.Length() > ShortStr::kMaxLength) return rules.refused_code;
   uint8_t stop = 0;
   SearchEntry entry;
   FindFirst(dir + mask, kWalkAttrs, entry);
@@ -59,7 +59,12 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
       ShortStr p = dir + entry.name;
       if (mode == 1) ShowProgress(p, counts);
       ++counts.dirs;
-      if (stop == 0 && recurse) stop = WalkLevel(p + "\\", counts, mode, true, rules);
+      if (stop == 0 && recurse) {
+        // Likewise a subdirectory whose path and its "\" do not fit: cut, it would be
+        // another path (a directory named "*.*" would be its own parent again).
+        bool fits = dir.Length() + entry.name.Length() + 1 <= ShortStr::kMaxLength;
+        stop = fits ? WalkLevel(p + "\\", counts, mode, true, rules) : rules.refused_code;
+      }
       if (stop != 0) return stop;
     }
     FindNext(entry);

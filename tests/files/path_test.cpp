@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/codec/cp437.h"
 #include "engine/dos/files.h"
 #include "engine/host/dos_path.h"
 #include "temp_tree.h"
@@ -148,29 +147,6 @@ TEST_F(CaseTest, CreatingReusesANameThatDiffersInCaseAndIsFoundAgain) {
   OpenText(f);
   EXPECT_EQ(IoResult(), 0);
   CloseText(f);
-}
-
-TEST(NameCodecTest, EveryCp437ByteRoundTripsThroughItsHostName) {
-  for (int c = 128; c < 256; ++c) {
-    std::string dos = "x" + std::string(1, static_cast<char>(c)) + ".txt";
-    std::string host = HostNameFromDos(dos);
-    EXPECT_NE(host, dos) << c;  // UTF-8 on the host
-    EXPECT_EQ(DosNameFromHost(host), dos) << c;
-  }
-  struct Case {
-    const char* host;
-    const char* dos;
-  } cases[] = {
-      {"plain.txt", "plain.txt"},
-      {"", ""},
-      {"caf\xC3\xA9", "caf\x82"},
-      {"\xE2\x96\x91\xE2\x96\x88", "\xB0\xDB"},          // shade and block
-      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},                  // not in CP437: raw
-      {"\xC3\xA9\xE4\xB8\xAD", "\xC3\xA9\xE4\xB8\xAD"},  // partly: raw
-      {"bad\xFF", "bad\xFF"},                            // not UTF-8: raw
-      {"cut\xC3", "cut\xC3"},                            // incomplete: raw
-  };
-  for (const Case& c : cases) EXPECT_EQ(DosNameFromHost(c.host), c.dos) << c.host;
 }
 
 }  // namespace

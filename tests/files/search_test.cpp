@@ -198,33 +198,21 @@ TEST_F(SearchTest, TimeStampIsTheModificationTimePackedAsDosPacksIt) {
   EXPECT_EQ(seen, 2);
 }
 
-// Every listed name, joined to its directory, opens that same file again: names CP437 has are
-// carried as CP437, others (other scripts, bytes that are not UTF-8) as their raw bytes.
-TEST_F(SearchTest, ListedNamesOpenTheirFilesAgain) {
-  struct Name {
-    const char* host;
-    const char* dos;  // nullptr: carried as the host's bytes
-  } names[] = {
-      {"plain.txt", "plain.txt"},
-      {"caf\xC3\xA9.txt", "caf\x82.txt"},
-      {"\xC3\x9C"
-       "ber \xC2\xBD.txt",
-       "\x9A"
-       "ber \xAB.txt"},
-      {"\xE4\xB8\xAD\xE6\x96\x87.txt", nullptr},
-      {"bad\xFF\xFE.txt", nullptr},
-      {"mixed\xC3\xA9\xE4\xB8\xAD", nullptr},
-      {"With Space.Txt", "With Space.Txt"},
-  };
-  Dir("n");
-  for (const Name& n : names)
-    Write(std::string("n/") + n.host, std::string("content of ") + n.host + "\n");
-  auto listing = ByName(List("D:\\n\\*.*", 39));
-  EXPECT_EQ(listing.size(), std::size(names));
-  for (const Name& n : names) {
-    std::string dos = n.dos ? n.dos : n.host;
-    ASSERT_EQ(listing.count(dos), 1u) << n.host;
-    EXPECT_EQ(Read("D:\\n\\" + dos), std::string("content of ") + n.host) << n.host;
+// A pattern fills at most 255 characters: one that fits is searched, one past it is refused.
+TEST_F(SearchTest, APatternOfUpTo255CharactersIsSearched) {
+  struct Case {
+    int dir_length;  // "D:\" + dir + "\*.*"
+    int end;
+    size_t found;
+  } cases[] = {{247, 18, 3}, {248, 18, 3}, {249, 3, 0}};
+  for (const Case& c : cases) {
+    std::string dir(static_cast<size_t>(c.dir_length), 'd');
+    File(dir + "/f", 1);
+    std::string pattern = "D:\\" + dir + "\\*.*";
+    SCOPED_TRACE(pattern.size());
+    int end = 0;
+    EXPECT_EQ(List(pattern, 54, &end).size(), c.found);  // ".", ".." and f
+    EXPECT_EQ(end, c.end);
   }
 }
 

@@ -22,9 +22,7 @@ const char* const kEscMessage = "User Interrupt. Esc Pressed...";
 
 class WalkTest : public testing::Test {
  protected:
-  WalkTest() {
-    tm_.machine->drives['D' - 'A'] = tree_.Root();
-  }
+  WalkTest() { tm_.machine->drives['D' - 'A'] = tree_.Root(); }
 
   uint8_t Walk(const char* path, int mode, bool recurse) {
     return WalkTree(path, files_, dirs_, bytes_, mode, recurse);
@@ -362,10 +360,14 @@ TEST_F(WalkTest, DirectoryTooDeepToSearchStopsTheWalk) {
     const char* last_dir;
     int result;
     uint32_t files;
+    uint32_t dirs = 124;
   };
-  // Below 123 levels of "d\" (249 characters with "D:\"): "x\" leaves a 254-character
-  // pattern, "xx\" a 255-character one.
-  const Case cases[] = {{"x", 0, 1}, {"xx", 1, 0}};
+  // Below 123 levels of "d\" (249 characters with "E:\"): "x\" leaves a 254-character
+  // pattern, "xx\" a 255-character one that still fits, "xxx\" one that does not, and the
+  // path of "xxxxxxx" with its "\" does not fit either. A directory "*.*" whose path fills
+  // 255 characters would, cut, be its own parent again.
+  const Case cases[] = {
+      {"x", 0, 1}, {"xx", 0, 1}, {"xxx", 1, 0}, {"xxxxxxx", 1, 0}, {"ab/*.*", 1, 0, 125}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last_dir);
     TempDir tree;
@@ -373,7 +375,7 @@ TEST_F(WalkTest, DirectoryTooDeepToSearchStopsTheWalk) {
     tm_.machine->drives['E' - 'A'] = tree.Root();
     ResetCounts();
     EXPECT_EQ(Walk("E:\\", 1, true), c.result);
-    EXPECT_EQ(dirs_, 124u);
+    EXPECT_EQ(dirs_, c.dirs);
     EXPECT_EQ(files_, c.files);
   }
 }
