@@ -1,12 +1,16 @@
 // DOS paths to host paths: drives, rooted and relative paths, `..` at a drive's root, both
 // separators, and names matched without case on a real tree.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "engine/dos/files.h"
+#include "engine/dos/search.h"
 #include "engine/host/dos_path.h"
 #include "temp_tree.h"
 
@@ -98,6 +102,97 @@ TEST_F(RelativePathTest, RelativeAndRootedPathsUseTheCurrentDirectoryAndDriveC) 
     HostPath p = LexicalHostPath(*tm.machine, c.dos);
     EXPECT_EQ(p.error, c.error) << c.dos;
     EXPECT_EQ(p.path, Root() + "/" + c.host) << c.dos;
+  }
+}
+
+// With C: mapped away from the current directory, a relative path is held at the root of the
+// drive whose directory holds the current directory (C: first), or at the current directory
+// itself when no drive holds it: no path leaves the tree it started in.
+TEST_F(LexicalPathTest, ARelativePathIsHeldAtTheRootOfTheDriveOfTheCurrentDirectory) {
+  Dir("c_root");
+  Dir("e/one/two");
+  Dir("free/here");
+  struct Case {
+    const char* c_root;  // below the tree's root
+    const char* cwd;
+    const char* dos;
+    const char* host;
+    bool drive_root;
+  } cases[] = {
+      {"c_root", "e/one/two", "x", "e/one/two/x", false},
+      {"c_root", "e/one/two", "..\\x", "e/one/x", false},
+      {"c_root", "e/one/two", "..\\..\\..\\..\\x", "e/x", false},
+      {"c_root", "e/one/two", "..\\..", "e", true},
+      {"c_root", "free/here", "x", "free/here/x", false},
+      {"c_root", "free/here", "..\\..\\..\\etc", "free/here/etc", false},
+      {"c_root", "free/here", "", "free/here", true},
+      {"c_root", "free/here", "\\x", "c_root/x", false},
+      {"", "e/one", "..\\..\\..\\x", "x", false},  // C: holds it, above E:
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cwd) + " " + c.dos);
+    tm.machine->drives['C' - 'A'] = *c.c_root ? Host(c.c_root) : Root();
+    tm.machine->drives['D' - 'A'].clear();
+    tm.machine->drives['E' - 'A'] = Host("e");
+    ChangeDir in(Host(c.cwd));
+    HostPath p = LexicalHostPath(*tm.machine, c.dos);
+    EXPECT_EQ(p.error, 0);
+    EXPECT_EQ(p.path, Host(c.host));
+    EXPECT_EQ(p.is_drive_root(), c.drive_root);
+  }
+}
+
+// A current directory that cannot be known leads nowhere: relative names give 3 in every file
+// service, while paths with a drive or a leading "\" still work.
+class LostCurrentDirectoryTest : public TempTree {
+ protected:
+  LostCurrentDirectoryTest() {
+    Write("kept.txt", "kept\n");
+    tm.machine->drives['C' - 'A'] = Root();
+  }
+  void ExpectRelativeNamesLeadNowhere() {
+    EXPECT_EQ(LexicalHostPath(*tm.machine, "x.txt").error, 3);
+    TextFile f;
+    AssignText(f, "x.txt");
+    OpenText(f);
+    EXPECT_EQ(IoResult(), 3);
+    AssignText(f, "out.txt");
+    CreateText(f);
+    EXPECT_EQ(IoResult(), 3);
+    SearchEntry e;
+    FindFirst("*.*", 54, e);
+    EXPECT_EQ(SearchResult(), 3);
+    for (const char* kept : {"D:\\kept.txt", "\\kept.txt"}) {
+      AssignText(f, kept);
+      OpenText(f);
+      EXPECT_EQ(IoResult(), 0) << kept;
+      CloseText(f);
+    }
+  }
+};
+
+TEST_F(LostCurrentDirectoryTest, RemovedWhileInIt) {
+  Dir("gone");
+  ChangeDir in(Host("gone"));
+  ASSERT_EQ(rmdir(Host("gone").c_str()), 0);
+  ExpectRelativeNamesLeadNowhere();
+  EXPECT_FALSE(std::filesystem::exists(Host("out.txt")));
+}
+
+TEST_F(LostCurrentDirectoryTest, DeeperThanTheHostsPathLimit) {
+  ChangeDir in(Root());
+  const std::string name(200, 'd');
+  int levels = 0;
+  for (; levels * (name.size() + 1) <= PATH_MAX; ++levels) {
+    ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(name.c_str()), 0);
+  }
+  char cwd[PATH_MAX];
+  ASSERT_EQ(getcwd(cwd, sizeof cwd), nullptr);
+  ExpectRelativeNamesLeadNowhere();
+  for (; levels > 0; --levels) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(name.c_str()), 0);
   }
 }
 
