@@ -162,7 +162,8 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
       cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
   // A pattern fits in 255 characters; only its directory part is resolved.
-  HostPath p = LexicalHostPath(m, pattern.size() > ShortStr::kMaxLength ? pattern : dir_part);
+  if (pattern.size() > ShortStr::kMaxLength) return Finish(entry, 3);
+  HostPath p = LexicalHostPath(m, dir_part);
   if (p.error) return Finish(entry, p.error);
   auto cursor = std::make_unique<SearchCursor>();
   cursor->mask = mask.empty() ? std::string("*.*") : std::string(mask);
