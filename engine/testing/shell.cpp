@@ -19,4 +19,10 @@ ShellRun RunShell(const std::string& command) {
   return run;
 }
 
+std::string ShellQuoted(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace vorn

@@ -1,4 +1,5 @@
-// Running a command line through the shell in a test: its standard output and its exit code.
+// Running a command line through the shell in a test: its standard output and its exit code;
+// quoting a word for it.
 #pragma once
 
 #include <string>
@@ -11,5 +12,8 @@ struct ShellRun {
 };
 
 ShellRun RunShell(const std::string& command);
+
+// `s` quoted for the shell: one word that stands for exactly these bytes.
+std::string ShellQuoted(const std::string& s);
 
 }  // namespace vorn

@@ -1,12 +1,13 @@
 // The real brenik binary: once through a pipe (plain mode) with a protocol file checked line by
 // line, and once in a terminal under tmux.
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "engine/testing/programs.h"
+#include "engine/testing/shell.h"
+#include "engine/testing/tmux_pane.h"
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {
@@ -20,8 +21,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::string Binary() {
-  const char* bin = std::getenv("VORN_BIN");
-  return std::string(bin ? bin : "build/bin") + "/brenik";
+  return ShellQuoted(ProgramPath("brenik"));
 }
 
 class Binary : public BrenikTest {};
@@ -30,8 +30,11 @@ TEST_F(Binary, PlainModeWithProtocol) {
   MakeDir("S");
   MakeFile("S/B.DAT", 204800);
   MakeFile("A.DAT", 0);
-  std::string command = "printf q | VORN_TICK=200 VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary() +
-                        " 'd:\\' /f /d > " + work_ + "/out.txt; echo $? > " + work_ + "/rc.txt";
+  // The key from a file, not a pipe, so that it is there from the start: one arriving later
+  // would meet the run at another point.
+  std::string command = "printf q > " + work_ + "/keys; VORN_TICK=200 VORN_DRIVE_D=" + data_ + " " +
+                        ::vorn::Binary() + " 'd:\\' /f /d < " + work_ + "/keys > " + work_ +
+                        "/out.txt; echo $? > " + work_ + "/rc.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadAll(work_ + "/rc.txt"), "0\n");
   std::vector<std::string> out;
@@ -54,36 +57,27 @@ TEST_F(Binary, PlainModeWithProtocol) {
 }
 
 // In a terminal the screen shows the panels while brenik waits at its credits, and the summary
-// stays after it ends.
+// stays after it ends. The key is typed only once the credits show: one typed earlier would be
+// taken by the run.
 TEST_F(Binary, TerminalUnderTmux) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   MakeFile("A.DAT", 204800);
-  // The server's socket in the test's directory: tmux leaves it behind when the server ends.
-  std::string tmux = "tmux -S " + temp_.Host("tmux.socket") + " ";
-  std::string start = tmux + "new-session -d -x 100 -y 30 -s s 'cd " + work_ +
-                      " && VORN_TICK=200 VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary() +
-                      " D:\\\\ ; echo rc=$?; sleep 30'";
-  ASSERT_EQ(std::system(start.c_str()), 0);
-  std::string capture = tmux + "capture-pane -p -t s > " + work_ + "/pane.txt";
-  auto pane = [&] {
-    std::system(capture.c_str());
-    return ReadAll(work_ + "/pane.txt");
-  };
-  std::string screen;
-  for (int i = 0; i < 50 && screen.find("Statistics") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    screen = pane();
-  }
+  TmuxPane tmux(temp_.Root(),
+                "cd " + work_ + " && VORN_TICK=200 VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary() +
+                    " 'D:\\'; echo rc=$?; " + TmuxPane::EndMark() + "; exec sleep 60",
+                100, 30);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.Shows("Thank you!")) << tmux.Capture();
+  std::string screen = tmux.Capture();
   EXPECT_NE(screen.find("╔═ The Vorn Brenik v1.08f... ═"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Statistics"), std::string::npos) << screen;
   EXPECT_NE(screen.find("A.DAT"), std::string::npos) << screen;
-  std::system((tmux + "send-keys -t s q").c_str());
-  for (int i = 0; i < 50 && screen.find("rc=") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    screen = pane();
-  }
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+  screen = tmux.Capture();
   EXPECT_NE(screen.find(" Tested 1 files. Error files: 0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
-  std::system((tmux + "kill-server").c_str());
+  EXPECT_EQ(screen.find("Thank you!"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -5,31 +5,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
+#include "engine/testing/tmux_pane.h"
+#include "engine/testing/wait_for.h"
 
 namespace vorn {
 namespace {
 
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string Binary() {
-  const char* bin = std::getenv("VORN_BIN");
-  return std::string(bin ? bin : "build/bin") + "/dendrow";
+  return ProgramPath("dendrow");
 }
-
 
 const char* const kBanner = "The \xE2\x96\xA0Vorn Engine v1.13+";
 const char* const kTitle = "The Vorn Dendrow v1.06...  (C) 1996-1997 Vorn Tools\n";
@@ -76,10 +70,10 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
     SCOPED_TRACE(c.name);
     // Keys from a file, not a pipe: a pipe's writer may not have written yet when the scan of
     // this small tree is already over.
-    std::string keys = Quoted(tree.Host("keys"));
-    std::string command = "printf " + Quoted(c.stdin_bytes) + " > " + keys +
-                          " && VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) + " " +
-                          Quoted(c.param) + " < " + keys;
+    std::string keys = ShellQuoted(tree.Host("keys"));
+    std::string command = "printf " + ShellQuoted(c.stdin_bytes) + " > " + keys +
+                          " && VORN_DRIVE_D=" + ShellQuoted(tree.Root()) + " " +
+                          ShellQuoted(Binary()) + " " + ShellQuoted(c.param) + " < " + keys;
     ShellRun run = RunShell(command);
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.out.rfind(kBanner, 0), 0u) << run.out;
@@ -115,32 +109,6 @@ TEST(DendrowBinary, OutputToAClosedPipeStillEndsWith0) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A tmux server of this test's own, on a socket in `dir`, ended with the test.
-class Tmux {
- public:
-  explicit Tmux(const std::string& dir) : socket_(Quoted(dir + "/.tmux")) {}
-  ~Tmux() { Run("kill-server"); }
-  ShellRun Run(const std::string& args) const {
-    return RunShell("tmux -S " + socket_ + " " + args + " 2>/dev/null");
-  }
-  std::string Pane() const { return Run("capture-pane -p -t t").out; }
-
- private:
-  std::string socket_;
-};
-
-bool Waited(
-    const std::function<bool()>& done, int timeout_ms,
-    const std::function<void()>& meanwhile = [] {}) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    meanwhile();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 std::string LineWith(const std::string& text, const std::string& part, int offset = 0) {
   std::istringstream lines(text);
   std::vector<std::string> all;
@@ -161,35 +129,40 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
-// Every key other than Esc costs the scan a pause of 99 ms, so keys typed while it runs keep
-// the frame up for as long as the test needs to look at it.
+// The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input
+// kept (its echo shows that the keys have arrived), until the test tells it to go, and dendrow
+// takes the waiting keys when it switches the terminal to raw input. Each key other than Esc
+// costs the scan a pause of 99 ms, so the frame stays up for kHeldKeys such pauses whatever the
+// machine's speed, and the Esc after them is certain to meet the scan. Esc Esc, because a lone
+// Esc becomes a key only after a pause with no further byte, which the scan may not wait for.
 TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
   if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  constexpr int kHeldKeys = 40;
   TempDir tree;
   for (int d = 0; d < 100; ++d) {
     std::string dir = "D" + std::to_string(d);
     tree.Dir(dir);
     for (int f = 0; f < 200; ++f) tree.File(dir + "/f" + std::to_string(f), f);
   }
-  std::string script = "stty -g > " + Quoted(tree.Root() + "/.before") +
-                       "; read go; VORN_DRIVE_D=" + Quoted(tree.Root()) + " " + Quoted(Binary()) +
-                       " 'D:\\'; stty -g > " + Quoted(tree.Root() + "/.after") +
-                       "; echo DENDROW-DONE; exec sleep 60";
-  Tmux tmux(tree.Root());
-  ASSERT_EQ(
-      tmux.Run("new-session -d -s t -x 100 -y 30 " + Quoted("sh -c " + Quoted(script))).exit_code,
-      0);
-  ASSERT_TRUE(Waited([&] { return access((tree.Root() + "/.before").c_str(), F_OK) == 0; }, 5000));
-  tmux.Run("send-keys -t t go Enter");
-  tmux.Run("send-keys -t t -l xxxxxxxxxx");
+  std::string root = ShellQuoted(tree.Root());
+  std::string script = "cd " + root +
+                       "; stty -g > .before; until [ -e .go ]; do sleep 0.01; done;" +
+                       " VORN_DRIVE_D=" + root + " " + ShellQuoted(Binary()) +
+                       " 'D:\\'; stty -g > .after; " + TmuxPane::EndMark() + "; exec sleep 60";
+  TmuxPane tmux(tree.Root(), script, 100, 30);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(WaitFor([&] { return access(tree.Host(".before").c_str(), F_OK) == 0; }));
+  std::string held(kHeldKeys, 'x');
+  tmux.Text(held);
+  tmux.Keys("Escape Escape");
+  ASSERT_TRUE(tmux.Shows(held + "^[^[")) << tmux.Capture();
+  tree.Write(".go", "");
 
   std::string pane;
-  bool framed = Waited(
-      [&] {
-        pane = tmux.Pane();
-        return !LineWith(pane, "\xE2\x95\x94\xE2\x95\x90 Scanning... \xE2\x95\x90").empty();
-      },
-      5000, [&] { tmux.Run("send-keys -t t -l x"); });
+  bool framed = WaitFor([&] {
+    pane = tmux.Capture();
+    return !LineWith(pane, "\xE2\x95\x94\xE2\x95\x90 Scanning... \xE2\x95\x90").empty();
+  });
   ASSERT_TRUE(framed) << pane;
   std::string top = LineWith(pane, " Scanning... ");
   EXPECT_EQ(top.rfind("\xE2\x95\x94\xE2\x95\x90 Scanning... \xE2\x95\x90", 0), 0u) << pane;
@@ -201,17 +174,14 @@ TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
             std::string::npos)
       << pane;
 
-  tmux.Run("send-keys -t t Escape");
-  ASSERT_TRUE(
-      Waited([&] { return (pane = tmux.Pane()).find("DENDROW-DONE") != std::string::npos; }, 10000))
-      << pane;
+  ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+  pane = tmux.Capture();
   EXPECT_EQ(LineWith(pane, "Scanning: D:\\ and SubDirectories", 1),
             " Interrupted. Error 1 occured: ESC pressed")
       << pane;
   EXPECT_EQ(pane.find(" Scanning... "), std::string::npos) << pane;
-  EXPECT_LT(pane.find(" Interrupted. Error 1"), pane.find("DENDROW-DONE")) << pane;
-  EXPECT_EQ(FileText(tree.Root() + "/.after"), FileText(tree.Root() + "/.before"));
-  EXPECT_EQ(tmux.Run("display -p -t t '#{cursor_flag}'").out, "1\n");
+  EXPECT_EQ(FileText(tree.Host(".after")), FileText(tree.Host(".before")));
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The built executables run through a pipe: exit codes and what standard output receives.
 
-#include <cstdlib>
-
+#include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "tests/lintar/lintar_fixture.h"
 
@@ -10,16 +9,15 @@ namespace {
 
 class BinariesTest : public LintarTest {
  protected:
-  // Runs `command` (an executable of VORN_BIN and its parameters) in a shell with D: mapped,
-  // its input from /dev/null.
-  ShellRun Shell(const std::string& env, const std::string& command) {
-    return RunShell("VORN_DRIVE_D='" + dir_ + "' " + env + " '" + std::getenv("VORN_BIN") + "'/" +
-                    command + " </dev/null");
+  // Runs `program` with `parameters` in a shell with D: mapped, its input from /dev/null.
+  ShellRun Shell(const std::string& env, const std::string& program,
+                 const std::string& parameters) {
+    return RunShell("VORN_DRIVE_D='" + dir_ + "' " + env + " " + ShellQuoted(ProgramPath(program)) +
+                    parameters + " </dev/null");
   }
 };
 
 TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
-  ASSERT_NE(std::getenv("VORN_BIN"), nullptr) << "VORN_BIN names the directory of the executables";
   WriteFile("A.TXT", DosLines({"one", "two", "three"}));
   WriteFile("B.TXT", "three\ntwo\n");
   const std::string banner =
@@ -30,28 +28,28 @@ TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
       " - Lines from 1st file which are NOT in 2nd file (default)\n"
       " - Lines from 1st file which ARE in 2nd file (/= switch)\n";
   struct Case {
-    std::string env, command;
+    std::string env, program, parameters;
     int code;
     std::string out;
   };
   // VORN_HEAP=330 holds both lines of B.TXT but then not the reserve: the re-reading mode.
   const Case cases[] = {
-      {"", "lintar", 1,
+      {"", "lintar", "", 1,
        banner + "The Vorn Lintary v1.07d... Available Memory 573440 B\n" + help_tail +
            "Usage: Lintar <TxFile1> <TxFile2> [/=] [/c] [Output_File]\n"
            "   /c    Case NOT Sensitive switch\n"},
-      {"", "lintar2 D:\\\\A.TXT", 1,
+      {"", "lintar2", " D:\\\\A.TXT", 1,
        banner + "The Vorn Lintary v1p.07d... Available Memory 268435456 B\n" + help_tail +
            "Usage: LintarP <TxFile1> <TxFile2> [/=] [/c] [Output_File]\n"
            "   /c    Case NOT Sensitive switch\n"},
-      {"", "lintar D:\\\\A.TXT D:\\\\B.TXT", 0,
+      {"", "lintar", " D:\\\\A.TXT D:\\\\B.TXT", 0,
        banner + "The Vorn Lintary v1.07d... Available Memory 573440 B\n"
                 "Lines Read: 3:2  Turbo: ON\n"
                 "one\n"
                 " Number of Different Lines: 1\n"
                 "  Number of Same Lines: 2\n"
                 "Done. Bye...\n"},
-      {"VORN_HEAP=330", "lintar2 D:\\\\A.TXT D:\\\\B.TXT /= /c", 0,
+      {"VORN_HEAP=330", "lintar2", " D:\\\\A.TXT D:\\\\B.TXT /= /c", 0,
        banner + "The Vorn Lintary v1p.07d... Available Memory 330 B\n"
                 "Lines Read: 3:2+  Turbo: OFF  Case Sensitivity: OFF\n"
                 "two\n"
@@ -59,15 +57,16 @@ TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
                 " Number of Different Lines: 1\n"
                 "  Number of Same Lines: 2\n"
                 "Done. Bye...\n"},
-      {"", "lintar D:\\\\A.TXT D:\\\\NONE.TXT", 1,
+      {"", "lintar", " D:\\\\A.TXT D:\\\\NONE.TXT", 1,
        banner + "The Vorn Lintary v1.07d... Available Memory 573440 B\n"
                 "Error 2: D:\\NONE.TXT Not Found                            "
                 "2nd File Preparing...\n"},
   };
   for (const Case& c : cases) {
-    ShellRun run = Shell(c.env, c.command);
-    EXPECT_EQ(run.exit_code, c.code) << c.command;
-    EXPECT_EQ(run.out, c.out) << c.command;
+    SCOPED_TRACE(c.program + c.parameters);
+    ShellRun run = Shell(c.env, c.program, c.parameters);
+    EXPECT_EQ(run.exit_code, c.code);
+    EXPECT_EQ(run.out, c.out);
   }
 }
 

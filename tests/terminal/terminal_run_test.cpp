@@ -7,27 +7,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "engine/host/terminal.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
+#include "engine/testing/tmux_pane.h"
 
 namespace vorn {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) { return RunShell(command).out; }
+std::string Shell(const std::string& command) {
+  return RunShell(command).out;
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,52 +36,19 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-bool WaitFor(const std::function<bool()>& ready) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return ready();
-}
-
-// A tmux server of its own, its socket in a temporary directory (tmux leaves the socket behind
-// when the server ends), with one pane running `sh run.sh` in that directory.
-class TmuxPane {
+// console_demo in a tmux pane of its own, run by `sh run.sh` in a temporary directory that also
+// receives the program's process id, its exit status and the terminal's settings after it.
+class DemoPane {
  public:
-  TmuxPane(const std::string& demo_args, int columns, int rows)
-      : dir_(temp_.Root()), socket_((dir_ / "tmux.socket").string()) {
-    std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n"
-                                   << "trap 'echo interrupted' INT\n"
-                                   << "echo before the program\n"
-                                   << "sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' '"
-                                   << VORN_CONSOLE_DEMO << "' " << demo_args << "\n"
-                                   << "echo $? > status.txt\n"
-                                   << "stty -a > stty.txt\n"
-                                   << "echo done > done.txt\n"
-                                   << "sleep 60\n";
-    Tmux("new-session -d -s demo -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-         " 'sh " + (dir_ / "run.sh").string() + "'");
-  }
-  ~TmuxPane() { Tmux("kill-server"); }
+  DemoPane(const std::string& demo_args, int columns, int rows)
+      : dir_(temp_.Root()), tmux_(temp_.Root(), Script(dir_, demo_args), columns, rows) {}
 
-  std::string Tmux(const std::string& args) const {
-    return Shell("tmux -S '" + socket_ + "' -f /dev/null " + args + " 2>&1");
-  }
-  std::string Capture(const std::string& flags = "") const {
-    return Tmux("capture-pane -p " + flags + " -t demo");
-  }
-  std::string Format(const std::string& format) const {
-    std::string s = Tmux("display-message -p -t demo '" + format + "'");
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-  bool Shows(const std::string& text) const {
-    return WaitFor([&] { return Capture().find(text) != std::string::npos; });
-  }
-  bool Finished() const {
-    return WaitFor([&] { return fs::exists(dir_ / "done.txt"); });
-  }
+  const TmuxPane& Tmux() const { return tmux_; }
+  std::string Capture(const std::string& flags = "") const { return tmux_.Capture(flags); }
+  std::string Format(const std::string& format) const { return tmux_.Format(format); }
+  bool Shows(const std::string& text) const { return tmux_.Shows(text); }
+  // Waits until the program has ended and the pane shows all it wrote.
+  bool Finished() const { return tmux_.Ended(); }
   std::string File(const char* name) const { return ReadFile(dir_ / name); }
 
   // After the program: the terminal's settings are the shell's again and its cursor shows.
@@ -96,13 +63,26 @@ class TmuxPane {
   }
 
  private:
+  static std::string Script(const fs::path& dir, const std::string& demo_args) {
+    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n"
+                                  << "trap 'echo interrupted' INT\n"
+                                  << "echo before the program\n"
+                                  << "sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' '"
+                                  << VORN_CONSOLE_DEMO << "' " << demo_args << "\n"
+                                  << "echo $? > status.txt\n"
+                                  << "stty -a > stty.txt\n"
+                                  << TmuxPane::EndMark() << "\n"
+                                  << "sleep 60\n";
+    return "sh " + (dir / "run.sh").string();
+  }
+
   TempDir temp_;
   fs::path dir_;
-  std::string socket_;
+  TmuxPane tmux_;
 };
 
 TEST(TerminalRun, DrawsWaitsForAKeyAndGivesTheTerminalBack) {
-  TmuxPane pane("box", 100, 30);
+  DemoPane pane("box", 100, 30);
   ASSERT_TRUE(pane.Shows("Press a key")) << pane.Capture();
   std::string screen = pane.Capture();
   EXPECT_NE(screen.find("  Yellow on blue   White on red"), std::string::npos) << screen;
@@ -117,9 +97,11 @@ TEST(TerminalRun, DrawsWaitsForAKeyAndGivesTheTerminalBack) {
   std::string colours = pane.Capture("-e");
   EXPECT_TRUE(std::regex_search(colours, std::regex("\x1B\\[[0-9;]*44m[^\x1B]*Yellow"))) << colours;
   EXPECT_TRUE(std::regex_search(colours, std::regex("\x1B\\[[0-9;]*41m[^\x1B]*White"))) << colours;
-  EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "11,7");  // after "Press a key"
+  // The cursor after "Press a key" (the text may show before the cursor has moved).
+  EXPECT_TRUE(pane.Tmux().Reaches("#{cursor_x},#{cursor_y}", "11,7"))
+      << pane.Format("#{cursor_x},#{cursor_y}");
 
-  pane.Tmux("send-keys -t demo Up");
+  pane.Tmux().Keys("Up");
   ASSERT_TRUE(pane.Shows("Extended key 72")) << pane.Capture();
   ASSERT_TRUE(pane.Finished()) << pane.Capture();
   EXPECT_EQ(pane.File("status.txt"), "0\n");
@@ -131,9 +113,9 @@ TEST(TerminalRun, DrawsWaitsForAKeyAndGivesTheTerminalBack) {
 }
 
 TEST(TerminalRun, CtrlCEndsAtOnceWithTheTerminalGivenBack) {
-  TmuxPane pane("box", 100, 30);
+  DemoPane pane("box", 100, 30);
   ASSERT_TRUE(pane.Shows("Press a key")) << pane.Capture();
-  pane.Tmux("send-keys -t demo C-c");
+  pane.Tmux().Keys("C-c");
   ASSERT_TRUE(pane.Finished()) << pane.Capture();
   EXPECT_EQ(pane.File("status.txt"), "130\n");
   pane.ExpectTerminalGivenBack();
@@ -148,7 +130,7 @@ TEST(TerminalRun, TermHupAndQuitGiveTheTerminalBack) {
     const char* status;
   } cases[] = {{SIGTERM, "143\n"}, {SIGHUP, "129\n"}, {SIGQUIT, "131\n"}};
   for (const Case& c : cases) {
-    TmuxPane pane("box", 100, 30);
+    DemoPane pane("box", 100, 30);
     ASSERT_TRUE(pane.Shows("Press a key")) << pane.Capture();
     ASSERT_EQ(kill(std::stoi(pane.File("pid.txt")), c.signal), 0);
     ASSERT_TRUE(pane.Finished()) << c.signal << "\n" << pane.Capture();
@@ -159,14 +141,14 @@ TEST(TerminalRun, TermHupAndQuitGiveTheTerminalBack) {
 }
 
 TEST(TerminalRun, TooSmallTerminalGetsAMessageAndTheScreenWhenItGrows) {
-  TmuxPane pane("box", 60, 20);
+  DemoPane pane("box", 60, 20);
   ASSERT_TRUE(pane.Shows("Terminal too small: 60 x 20, needs 80 x 25.")) << pane.Capture();
-  pane.Tmux("resize-window -t demo -x 100 -y 30");
+  pane.Tmux().Resize(100, 30);
   ASSERT_TRUE(pane.Shows("Press a key")) << pane.Capture();
   EXPECT_EQ(pane.Capture().find("Terminal too small"), std::string::npos) << pane.Capture();
-  pane.Tmux("resize-window -t demo -x 70 -y 30");
+  pane.Tmux().Resize(70, 30);
   ASSERT_TRUE(pane.Shows("Terminal too small: 70 x 30, needs 80 x 25.")) << pane.Capture();
-  pane.Tmux("send-keys -t demo x");
+  pane.Tmux().Keys("x");
   ASSERT_TRUE(pane.Finished()) << pane.Capture();
   // Ended on a terminal too small: the final screen is printed as text.
   std::string screen = pane.Capture();

@@ -1,0 +1,58 @@
+# The tests and the benchmarks are optional parts of the build: the programs need nothing but a
+# C++20 compiler. Each part's setting is AUTO (built when what it needs is found), ON (built; a
+# missing package stops the configuration and names it) or OFF.
+
+# vorn_optional_part(VAR "what" [missing Debian packages...]): sets VAR to ON or OFF.
+function(vorn_optional_part var what)
+  set(missing ${ARGN})
+  if(${var} STREQUAL "AUTO")
+    if(missing)
+      string(JOIN ", " list ${missing})
+      message(STATUS "Not building ${what}: missing ${list} (configure with -D${var}=ON to insist)")
+      set(${var} OFF PARENT_SCOPE)
+    else()
+      set(${var} ON PARENT_SCOPE)
+    endif()
+  elseif(${var})
+    if(missing)
+      string(JOIN " " list ${missing})
+      message(FATAL_ERROR "Building ${what} needs packages that are not installed: ${list}\n"
+                          "On Debian or Ubuntu:\n"
+                          "  sudo apt-get install ${list}")
+    endif()
+    set(${var} ON PARENT_SCOPE)
+  else()
+    set(${var} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(VORN_TESTS AUTO CACHE STRING "Build the tests: AUTO (when GoogleTest, libvterm and tmux are found), ON or OFF")
+set(VORN_BENCH AUTO CACHE STRING "Build the benchmarks: AUTO (when Google Benchmark is found), ON or OFF")
+set_property(CACHE VORN_TESTS PROPERTY STRINGS AUTO ON OFF)
+set_property(CACHE VORN_BENCH PROPERTY STRINGS AUTO ON OFF)
+
+set(vorn_missing)
+if(VORN_TESTS)
+  find_package(GTest QUIET)
+  find_package(VTerm QUIET)
+  find_program(TMUX_PROGRAM tmux)
+  if(NOT GTest_FOUND)
+    list(APPEND vorn_missing libgtest-dev)
+  endif()
+  if(NOT VTerm_FOUND)
+    list(APPEND vorn_missing libvterm-dev)
+  endif()
+  if(NOT TMUX_PROGRAM)
+    list(APPEND vorn_missing tmux)
+  endif()
+endif()
+vorn_optional_part(VORN_TESTS "the tests" ${vorn_missing})
+
+set(vorn_missing)
+if(VORN_BENCH)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    list(APPEND vorn_missing libbenchmark-dev)
+  endif()
+endif()
+vorn_optional_part(VORN_BENCH "the benchmarks" ${vorn_missing})

@@ -1,0 +1,70 @@
+// TmuxPane: a tmux server on a socket of its own, driven through the tmux command line.
+#include "engine/testing/tmux_pane.h"
+
+#include "engine/testing/shell.h"
+#include "engine/testing/wait_for.h"
+
+namespace vorn {
+namespace {
+
+constexpr const char* kSession = "t";
+constexpr const char* kEndTitle = "vorn-pane-ended";
+
+}  // namespace
+
+std::string TmuxPane::EndMark() {
+  return std::string("printf '\\033]2;%s\\033\\\\' ") + kEndTitle;
+}
+
+TmuxPane::TmuxPane(const std::string& dir, const std::string& command, int columns, int rows)
+    : tmux_("tmux -S " + ShellQuoted(dir + "/tmux.socket") + " -f /dev/null ") {
+  std::string start = tmux_ + "new-session -d -s " + kSession + " -x " + std::to_string(columns) +
+                      " -y " + std::to_string(rows) + " " + ShellQuoted(command) + " 2>&1";
+  started_ = RunShell(start).exit_code == 0;
+}
+
+TmuxPane::~TmuxPane() {
+  Tmux("kill-server");
+}
+
+std::string TmuxPane::Tmux(const std::string& args) const {
+  return RunShell(tmux_ + args + " 2>&1").out;
+}
+
+std::string TmuxPane::Capture(const std::string& flags) const {
+  return Tmux("capture-pane -p " + flags + " -t " + kSession);
+}
+
+std::string TmuxPane::Format(const std::string& format) const {
+  std::string s =
+      Tmux("display-message -p -t " + std::string(kSession) + " " + ShellQuoted(format));
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+void TmuxPane::Keys(const std::string& names) const {
+  Tmux("send-keys -t " + std::string(kSession) + " " + names);
+}
+
+void TmuxPane::Text(const std::string& text) const {
+  Tmux("send-keys -t " + std::string(kSession) + " -l " + ShellQuoted(text));
+}
+
+void TmuxPane::Resize(int columns, int rows) const {
+  Tmux("resize-window -t " + std::string(kSession) + " -x " + std::to_string(columns) + " -y " +
+       std::to_string(rows));
+}
+
+bool TmuxPane::Shows(const std::string& text) const {
+  return WaitFor([&] { return Capture().find(text) != std::string::npos; });
+}
+
+bool TmuxPane::Reaches(const std::string& format, const std::string& value) const {
+  return WaitFor([&] { return Format(format) == value; });
+}
+
+bool TmuxPane::Ended() const {
+  return Reaches("#{pane_title}", kEndTitle);
+}
+
+}  // namespace vorn
