@@ -130,9 +130,9 @@ std::string FileText(const std::string& path) {
 }
 
 // The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input
-// kept (its echo shows that the keys have arrived), until the test tells it to go, and dendrow
-// takes the waiting keys when it switches the terminal to raw input. Each key other than Esc
-// costs the scan a pause of 99 ms, so the frame stays up for kHeldKeys such pauses whatever the
+// kept (its echo, Esc as ^[, shows that the keys have arrived), until the test tells it to go, and
+// dendrow takes the waiting keys when it switches the terminal to raw input. Each key other than
+// Esc costs the scan a pause of 99 ms, so the frame stays up for kHeldKeys such pauses whatever the
 // machine's speed, and the Esc after them is certain to meet the scan. Esc Esc, because a lone
 // Esc becomes a key only after a pause with no further byte, which the scan may not wait for.
 TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
@@ -146,7 +146,7 @@ TEST(DendrowTerminal, FrameWhileScanningEscStopsTerminalRestored) {
   }
   std::string root = ShellQuoted(tree.Root());
   std::string script = "cd " + root +
-                       "; stty -g > .before; until [ -e .go ]; do sleep 0.01; done;" +
+                       "; stty echoctl; stty -g > .before; until [ -e .go ]; do sleep 0.01; done;" +
                        " VORN_DRIVE_D=" + root + " " + ShellQuoted(Binary()) +
                        " 'D:\\'; stty -g > .after; " + TmuxPane::EndMark() + "; exec sleep 60";
   TmuxPane tmux(tree.Root(), script, 100, 30);
