@@ -5,7 +5,8 @@
 # vorn_optional_part(VAR "what" [missing Debian packages...]): sets VAR to ON or OFF.
 function(vorn_optional_part var what)
   set(missing ${ARGN})
-  if(${var} STREQUAL "AUTO")
+  string(TOUPPER "${${var}}" value)
+  if(value STREQUAL "AUTO")
     if(missing)
       string(JOIN ", " list ${missing})
       message(STATUS "Not building ${what}: missing ${list} (configure with -D${var}=ON to insist)")
@@ -13,7 +14,7 @@ function(vorn_optional_part var what)
     else()
       set(${var} ON PARENT_SCOPE)
     endif()
-  elseif(${var})
+  elseif(value)
     if(missing)
       string(JOIN " " list ${missing})
       message(FATAL_ERROR "Building ${what} needs packages that are not installed: ${list}\n"
