@@ -8,6 +8,7 @@
 
 #include "engine/codec/dos_names.h"
 #include "engine/testing/hostile_tree.h"
+#include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "tests/brenik/brenik_fixture.h"
 
@@ -83,10 +84,8 @@ TEST_F(HostileNames, EveryFileOfTheTreeIsTestedOnce) {
 
 TEST_F(HostileNames, TheBinaryTestsEveryFileOnceAndPrintsOnlyItsSummary) {
   HostileTree tree;
-  const char* bin = std::getenv("VORN_BIN");
-  ShellRun run =
-      RunShell("cd '" + work_ + "' && VORN_DRIVE_D='" + tree.Root() + "' '" +
-               std::string(bin ? bin : "build/bin") + "/brenik' 'D:\\' /d /f </dev/null");
+  ShellRun run = RunShell("cd '" + work_ + "' && VORN_DRIVE_D='" + tree.Root() + "' " +
+                          ShellQuoted(ProgramPath("brenik")) + " 'D:\\' /d /f </dev/null");
   ASSERT_EQ(run.exit_code, 0);
   FindTotals found = FindTotalsOf(tree.Root());
   std::vector<std::string> out;

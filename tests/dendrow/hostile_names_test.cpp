@@ -8,6 +8,7 @@
 
 #include "dendrow/dendrow.h"
 #include "engine/testing/hostile_tree.h"
+#include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/test_machine.h"
 
@@ -41,9 +42,8 @@ TEST(DendrowHostileNames, TotalsAreWhatFindCounts) {
 TEST(DendrowHostileNames, TheBinaryTotalsWhatFindCounts) {
   HostileTree tree;
   FindTotals found = FindTotalsOf(tree.Root());
-  const char* bin = std::getenv("VORN_BIN");
-  ShellRun run = RunShell("VORN_DRIVE_D='" + tree.Root() + "' '" +
-                          std::string(bin ? bin : "build/bin") + "/dendrow' 'D:\\' </dev/null");
+  ShellRun run = RunShell("VORN_DRIVE_D='" + tree.Root() + "' " +
+                          ShellQuoted(ProgramPath("dendrow")) + " 'D:\\' </dev/null");
   ASSERT_EQ(run.exit_code, 0);
   size_t found_at = run.out.find(" Found: ");
   ASSERT_NE(found_at, std::string::npos) << run.out;

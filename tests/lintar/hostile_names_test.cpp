@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "tests/lintar/lintar_fixture.h"
 
@@ -25,10 +26,8 @@ class HostileNames : public LintarTest {
   }
   // The binary `program` run in drive D:'s directory, D: mapped; `args` is shell text.
   ShellRun RunBinary(const std::string& program, const std::string& args) {
-    const char* bin = std::getenv("VORN_BIN");
-    return RunShell("cd '" + dir_ + "' && VORN_DRIVE_D='" + dir_ + "' '" +
-                    std::string(bin ? bin : "build/bin") + "/" + program + "' " + args +
-                    " </dev/null");
+    return RunShell("cd '" + dir_ + "' && VORN_DRIVE_D='" + dir_ + "' " +
+                    ShellQuoted(ProgramPath(program)) + " " + args + " </dev/null");
   }
   const std::string kOtherFile = std::string("\x82 other file, not to be touched\r\n", 34);
 };
