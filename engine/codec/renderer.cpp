@@ -41,10 +41,21 @@ int BackgroundCode(uint8_t attr) {
   return 40 + AnsiColour((attr >> 4) & 0x07);
 }
 
-void AppendNumber(std::string& out, int n) {
+template <class Out>
+void AppendNumber(Out& out, int n) {
   char buf[12];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
   out.append(buf, r.ptr);
+}
+
+template <class Out>
+void AppendAttrSgr(Out& out, uint8_t attr) {
+  out += "\x1B[0;";
+  AppendNumber(out, ForegroundCode(attr));
+  out += ';';
+  AppendNumber(out, BackgroundCode(attr));
+  if (attr & 0x80) out += ";5";
+  out += 'm';
 }
 
 }  // namespace
@@ -59,12 +70,8 @@ void Renderer::Forget() {
 }
 
 std::string Renderer::AttrSgr(uint8_t attr) {
-  std::string out = "\x1B[0;";
-  AppendNumber(out, ForegroundCode(attr));
-  out += ';';
-  AppendNumber(out, BackgroundCode(attr));
-  if (attr & 0x80) out += ";5";
-  out += 'm';
+  std::string out;
+  AppendAttrSgr(out, attr);
   return out;
 }
 
@@ -76,7 +83,8 @@ int Renderer::CursorStyle(uint8_t start_line, uint8_t end_line) {
   return underline ? 3 : 1;
 }
 
-void Renderer::MoveTo(int col, int row, std::string& out) {
+template <class Out>
+void Renderer::MoveTo(int col, int row, Out& out) {
   if (row == row_ && col == col_) return;
   out += "\x1B[";
   if (row == row_ && col > col_ && col_ > 0) {
@@ -92,10 +100,11 @@ void Renderer::MoveTo(int col, int row, std::string& out) {
   row_ = row;
 }
 
-void Renderer::SetAttr(uint8_t attr, std::string& out) {
+template <class Out>
+void Renderer::SetAttr(uint8_t attr, Out& out) {
   if (attr_ == attr) return;
   if (attr_ < 0) {
-    out += AttrSgr(attr);
+    AppendAttrSgr(out, attr);
   } else {
     auto old = static_cast<uint8_t>(attr_);
     out += "\x1B[";
@@ -113,7 +122,8 @@ void Renderer::SetAttr(uint8_t attr, std::string& out) {
   attr_ = attr;
 }
 
-void Renderer::Render(const Screen& screen, std::string& out) {
+template <class Out>
+void Renderer::Render(const Screen& screen, Out& out) {
   const auto& glyphs = Glyphs();
   int rows = screen.Rows();
   bool known = shadow_rows_ == rows;
@@ -160,5 +170,8 @@ void Renderer::Render(const Screen& screen, std::string& out) {
     cursor_shown_ = shown;
   }
 }
+
+template void Renderer::Render(const Screen&, std::string&);
+template void Renderer::Render(const Screen&, FixedText&);
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/cells/screen.h"
+#include "engine/codec/fixed_text.h"
 
 namespace vorn {
 
@@ -16,8 +17,10 @@ class Renderer {
   Renderer();
 
   // Appends to `out` what makes the terminal show `screen` with its cursor: nothing when the
-  // terminal already shows it. The cursor is hidden while cells are drawn.
-  void Render(const Screen& screen, std::string& out);
+  // terminal already shows it. The cursor is hidden while cells are drawn. `Out` is std::string
+  // or, where nothing may allocate (a signal handler), FixedText.
+  template <class Out>
+  void Render(const Screen& screen, Out& out);
   // The terminal's content, cursor and colours are no longer known: the next Render draws all.
   void Forget();
 
@@ -27,8 +30,10 @@ class Renderer {
   static int CursorStyle(uint8_t start_line, uint8_t end_line);
 
  private:
-  void MoveTo(int col, int row, std::string& out);
-  void SetAttr(uint8_t attr, std::string& out);
+  template <class Out>
+  void MoveTo(int col, int row, Out& out);
+  template <class Out>
+  void SetAttr(uint8_t attr, Out& out);
 
   Cell shadow_[Screen::kMaxRows * Screen::kColumns];
   int shadow_rows_ = 0;  // 0: the shadow is not known
@@ -38,5 +43,8 @@ class Renderer {
   int cursor_style_ = -1;
   int cursor_shown_ = -1;
 };
+
+extern template void Renderer::Render(const Screen&, std::string&);
+extern template void Renderer::Render(const Screen&, FixedText&);
 
 }  // namespace vorn

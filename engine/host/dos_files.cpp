@@ -15,6 +15,7 @@
 #include "engine/dos/machine.h"
 #include "engine/dos/system.h"
 #include "engine/host/dos_path.h"
+#include "engine/host/exit_lines.h"
 
 namespace vorn {
 
@@ -97,6 +98,7 @@ struct TextFile::State {
   std::vector<char> buffer;
   size_t pos = 0, end = 0;  // reading: unread bytes are buffer[pos, end)
   bool physical_end = false;
+  ExitLines exit_lines;  // writing: what a signal that ends the program still writes
 
   // Reading: makes a byte available unless the file has ended; false at the end.
   bool Fill() {
@@ -115,29 +117,43 @@ struct TextFile::State {
       return false;
     }
   }
-  // Writing: sends the buffered bytes to the file.
-  void Flush() {
+  // Writing: sends the buffered bytes to the file; with `whole_lines` (a full buffer) only up
+  // to the last line end, keeping the line begun, so that the file holds whole lines whenever
+  // the program may be ended from outside.
+  void Flush(bool whole_lines = false) {
+    size_t upto = end;
+    if (whole_lines) {
+      while (upto > 0 && buffer[upto - 1] != '\n') --upto;
+      if (upto == 0) upto = end;  // one line longer than the buffer goes out as it is
+    }
     size_t done = 0;
-    while (done < end) {
-      ssize_t n = write(fd, buffer.data() + done, end - done);
+    while (done < upto) {
+      ssize_t n = write(fd, buffer.data() + done, upto - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         Fail(n < 0 ? DosCodeOfErrno(errno) : 101);
         break;
       }
       done += static_cast<size_t>(n);
+      exit_lines.Sent(done);
     }
-    end = 0;
+    exit_lines.Emptied();
+    if (done < upto) upto = end;  // failed: nothing more goes to this file
+    std::memmove(buffer.data(), buffer.data() + upto, end - upto);
+    end -= upto;
+    exit_lines.Held(end);
   }
 };
 
 TextFile::TextFile() : state(std::make_unique<State>()) {}
 TextFile::~TextFile() {
   if (!HasMachine()) {
+    state->exit_lines.Detach();
     if (state->fd >= 0) close(state->fd);
     return;
   }
   if (state->mode == TextFile::State::Mode::kWrite) state->Flush();
+  state->exit_lines.Detach();
   if (state->fd >= 0) close(state->fd);
   auto& open = M().open_text_files;
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
@@ -160,6 +176,7 @@ void Register(TextFile& file) {
 }
 void CloseHost(TextFile::State& s) {
   if (s.mode == TextFile::State::Mode::kWrite) s.Flush();
+  s.exit_lines.Detach();
   if (s.fd >= 0) close(s.fd);
   s.fd = -1;
   s.mode = TextFile::State::Mode::kClosed;
@@ -212,6 +229,7 @@ void CreateText(TextFile& file) {
   s.mode = TextFile::State::Mode::kWrite;
   s.buffer.resize(kTextBuffer);
   s.end = 0;
+  s.exit_lines.Attach(fd, s.buffer.data());
   Register(file);
 }
 
@@ -289,12 +307,13 @@ bool BeginWrite(TextFile& file) {
 void Append(TextFile::State& s, const char* data, size_t n) {
   while (n > 0) {
     if (s.end == s.buffer.size()) {
-      s.Flush();
+      s.Flush(true);
       if (Pending()) return;
     }
     size_t take = std::min(n, s.buffer.size() - s.end);
     std::memcpy(s.buffer.data() + s.end, data, take);
     s.end += take;
+    s.exit_lines.Held(s.end);
     data += take;
     n -= take;
   }

@@ -1,51 +1,123 @@
 // Plain mode: the screen written as UTF-8 lines to output that is not a terminal.
 #include "engine/host/plain_display.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/codec/cp437.h"
+#include "engine/dos/system.h"
+#include "engine/host/dos_path.h"
+#include "engine/host/ending_signals.h"
 
 namespace vorn {
+namespace {
+constexpr size_t kPendingBytes = 1 << 16;
+const Screen* g_ending_screen = nullptr;
+int g_ending_fd = -1;
 
-std::string PlainDisplay::RowText(const Cell* row) {
+// Async-signal-safe: the screen's rows as Finish writes them, when a signal ends the program.
+void WriteScreenAtEnd() {
+  const Screen& screen = *g_ending_screen;
+  int last = screen.Rows();
+  char text[PlainDisplay::kRowUtf8Bytes + 1];
+  while (last > 0 && PlainDisplay::RowUtf8(screen.Row(last), text) == 0) --last;
+  for (int r = 1; r <= last; ++r) {
+    size_t n = PlainDisplay::RowUtf8(screen.Row(r), text);
+    text[n++] = '\n';
+    for (size_t done = 0; done < n;) {
+      ssize_t w = write(g_ending_fd, text + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      done += static_cast<size_t>(w);
+    }
+  }
+}
+}  // namespace
+
+size_t PlainDisplay::RowUtf8(const Cell* row, char* out) {
   int last = Screen::kColumns;
   while (last > 0 && (row[last - 1].ch == ' ' || row[last - 1].ch == 0)) --last;
-  std::string text;
-  text.reserve(static_cast<size_t>(last) * 3);
-  for (int i = 0; i < last; ++i) {
-    char buf[4];
-    text.append(buf, Cp437GlyphUtf8(row[i].ch, buf));
-  }
-  return text;
+  size_t n = 0;
+  for (int i = 0; i < last; ++i) n += static_cast<size_t>(Cp437GlyphUtf8(row[i].ch, out + n));
+  return n;
+}
+
+std::string PlainDisplay::RowText(const Cell* row) {
+  char text[kRowUtf8Bytes];
+  return std::string(text, RowUtf8(row, text));
+}
+
+PlainDisplay::PlainDisplay(const Screen& screen, int fd, std::string program)
+    : screen_(screen), fd_(fd), program_(std::move(program)), pending_(kPendingBytes) {
+  exit_lines_.Attach(fd_, pending_.data());
+  g_ending_screen = &screen_;
+  g_ending_fd = fd_;
+  RowText(screen_.Row(1));  // the glyph table is made here, not first in a signal handler
+  SetEndingHook(WriteScreenAtEnd);
+}
+
+void PlainDisplay::Add(std::string_view line) {
+  if (held_ + line.size() + 1 > pending_.size() && !Flush()) return;
+  std::memcpy(pending_.data() + held_, line.data(), line.size());
+  held_ += line.size();
+  pending_[held_++] = '\n';
+  exit_lines_.Held(held_);
+}
+
+void PlainDisplay::EndOnFailure() {
+  // Ends the program at the first failure: what it goes on to show would be lost. Only once,
+  // so that output made while the program ends cannot end it a second time.
+  if (failure_ == 0 || ending_) return;
+  ending_ = true;
+  ExitProgram(failure_);
 }
 
 void PlainDisplay::RowScrolledOff(const Cell* row) {
-  pending_ += RowText(row);
-  pending_ += '\n';
-  if (pending_.size() >= (1 << 16)) Flush();
+  Add(RowText(row));
+  EndOnFailure();
 }
 
-void PlainDisplay::Flush() {
+void PlainDisplay::Refresh() {
+  Flush();
+  EndOnFailure();
+}
+
+bool PlainDisplay::Flush() {
   size_t done = 0;
-  while (done < pending_.size()) {
-    ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+  while (done < held_ && failure_ == 0 && !reader_gone_) {
+    ssize_t n = write(fd_, pending_.data() + done, held_ - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // nowhere to write to: the lines are dropped
-    done += static_cast<size_t>(n);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      exit_lines_.Sent(done);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, -1);  // output left non-blocking by whoever set it up: wait for room
+    } else if (n < 0 && errno == EPIPE) {
+      reader_gone_ = true;  // nobody reads what follows: that is no error
+    } else {
+      int error = n < 0 ? errno : ENOSPC;
+      failure_ = DosCodeOfErrno(error);
+      std::fprintf(stderr, "%s: cannot write standard output: %s (error %d)\n", program_.c_str(),
+                   std::strerror(error), failure_);
+    }
   }
-  pending_.clear();
+  held_ = 0;
+  exit_lines_.Emptied();
+  return failure_ == 0;
 }
 
 void PlainDisplay::Finish() {
   int last = screen_.Rows();
   while (last > 0 && RowText(screen_.Row(last)).empty()) --last;
-  for (int r = 1; r <= last; ++r) {
-    pending_ += RowText(screen_.Row(r));
-    pending_ += '\n';
-  }
+  for (int r = 1; r <= last && failure_ == 0; ++r) Add(RowText(screen_.Row(r)));
   Flush();
+  SetEndingHook(nullptr);
+  exit_lines_.Detach();
 }
 
 }  // namespace vorn

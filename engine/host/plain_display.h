@@ -1,29 +1,51 @@
 // Plain mode, for standard output that is not a terminal: every line that scrolls off the top of
 // the whole screen is written as it leaves, and at the end the screen's rows down to the last
-// one that is not blank; each line as UTF-8 text without its trailing blanks.
+// one that is not blank; each line as UTF-8 text without its trailing blanks. A signal that ends
+// the program still writes the lines that have left the screen and then the screen. Output that
+// cannot be written (a full disk, an I/O error) ends the program with a message on standard error;
+// a reader that closed its pipe just gets nothing more.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/dos/devices.h"
+#include "engine/host/exit_lines.h"
 
 namespace vorn {
 
 class PlainDisplay : public Display {
  public:
-  PlainDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+  // `program` names the program in the message on a failed write.
+  PlainDisplay(const Screen& screen, int fd, std::string program);
   void RowScrolledOff(const Cell* row) override;
-  void Refresh() override { Flush(); }
+  void Refresh() override;
   void Finish() override;
+
+  // The DOS code of the write that failed (101 for a full disk), or 0.
+  int Failure() const { return failure_; }
 
   // One screen row as UTF-8 text without trailing blanks.
   static std::string RowText(const Cell* row);
+  // The same into `out` (at least kRowUtf8Bytes), without allocating; gives its length.
+  static constexpr size_t kRowUtf8Bytes = Screen::kColumns * 4;
+  static size_t RowUtf8(const Cell* row, char* out);
 
  private:
-  void Flush();
+  // False once a write failed.
+  bool Flush();
+  void Add(std::string_view line);
+  void EndOnFailure();
   const Screen& screen_;
   int fd_;
-  std::string pending_;
+  std::string program_;
+  // Invariant: never reallocated (a signal handler reads it through exit_lines_).
+  std::vector<char> pending_;
+  size_t held_ = 0;
+  ExitLines exit_lines_;
+  int failure_ = 0;
+  bool reader_gone_ = false;
+  bool ending_ = false;
 };
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 #include "engine/host/run_program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -14,6 +15,7 @@
 
 #include "engine/codec/dos_names.h"
 #include "engine/host/clocks.h"
+#include "engine/host/ending_signals.h"
 #include "engine/host/plain_display.h"
 #include "engine/host/stream_keyboard.h"
 #include "engine/host/terminal.h"
@@ -24,6 +26,12 @@ namespace {
 [[noreturn]] void SettingError(const char* name, const char* what) {
   std::fprintf(stderr, "%s: %s %s\n", "vorn", name, what);
   std::exit(2);
+}
+
+std::string ProgramName(int argc, char** argv) {
+  if (argc < 1 || !argv[0]) return "vorn";
+  std::string_view path(argv[0]);
+  return std::string(path.substr(path.find_last_of('/') + 1));
 }
 
 const char* Setting(const char* name) {
@@ -93,6 +101,10 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     if (const char* dir = Setting(name.c_str())) {
       std::string root(dir);
       while (root.size() > 1 && root.back() == '/') root.pop_back();
+      struct stat st;
+      if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SettingError(name.c_str(), "must name an existing directory");
+      }
       machine.drives[letter - 'A'] = root;
     }
   }
@@ -100,8 +112,10 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     if (!machine.faults.Parse(faults))
       SettingError("VORN_FAULTS", "is not a list of OP:MASK:CODE[:AFTER[:TIMES]]");
   }
-  if (const char* cache = Setting("VORN_CACHE"))
-    machine.keep_cache = std::string_view(cache) == "keep";
+  if (const char* cache = Setting("VORN_CACHE")) {
+    if (std::string_view(cache) != "keep") SettingError("VORN_CACHE", "must be keep");
+    machine.keep_cache = true;
+  }
 
   std::unique_ptr<Clock> clock;
   if (Setting("VORN_TICK")) {
@@ -112,14 +126,20 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   }
   machine.clock = clock.get();
 
+  // From here on a signal that ends the program first writes out what its files hold.
+  EndingSignals ending_signals;
   std::unique_ptr<Display> display;
   std::unique_ptr<Keyboard> keyboard;
+  PlainDisplay* plain = nullptr;
   if (terminal) {
     TerminalParts parts = OpenTerminal(machine.screen, STDOUT_FILENO, STDIN_FILENO);
     display = std::move(parts.display);
     keyboard = std::move(parts.keyboard);
   } else {
-    display = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO);
+    auto shown =
+        std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, ProgramName(argc, argv));
+    plain = shown.get();
+    display = std::move(shown);
   }
   if (!keyboard) keyboard = std::make_unique<StreamKeyboard>(STDIN_FILENO);
   machine.display = display.get();
@@ -130,6 +150,8 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
 
   display->Finish();
   machine.screen.SetObserver(nullptr);
+  // Output that could not be written is a failure even when the program itself ended well.
+  if (plain && plain->Failure() != 0 && code == 0) code = plain->Failure();
   if (const char* dump = Setting("VORN_SCREEN_DUMP")) WriteScreenDump(machine.screen, dump);
   return code;
 }

@@ -22,7 +22,7 @@ class TerminalDisplay final : public Display {
       columns_ = Screen::kColumns;
       rows_ = screen_.Rows();
     }
-    tty::Install(fd_);
+    tty::Install(fd_, screen_);
     PushUp(frame_);
     Send();
     tty::StartFrameTimer(kFrameIntervalMs);
@@ -32,7 +32,13 @@ class TerminalDisplay final : public Display {
 
   void Refresh() override { Draw(); }
   void DrawDue() override { Draw(); }
-  void Bell() override { tty::WriteAll(fd_, "\a", 1); }
+  // At most one bell between two drawings: a screenful of BEL bytes rings once, not thousands
+  // of times.
+  void Bell() override {
+    if (bell_rung_) return;
+    bell_rung_ = true;
+    tty::WriteAll(fd_, "\a", 1);
+  }
   void Finish() override;
 
  private:
@@ -44,6 +50,7 @@ class TerminalDisplay final : public Display {
     out += "\x1B[H";
   }
   void Draw();
+  void DrawFrame(bool resumed);
   void Send() {
     if (!frame_.empty()) tty::WriteAll(fd_, frame_.data(), frame_.size());
     frame_.clear();
@@ -55,13 +62,26 @@ class TerminalDisplay final : public Display {
   Renderer renderer_;
   std::string frame_;
   bool too_small_shown_ = false;
+  bool bell_rung_ = false;  // since the last drawing
   bool finished_ = false;
 };
 
 void TerminalDisplay::Draw() {
   Screen::draw_due = false;
+  bell_rung_ = false;
   if (finished_) return;
-  bool resumed = tty::TakeResumed();
+  // A resume during a drawing leaves the drawing to it: part of the frame may have gone to the
+  // shell's terminal, so it is drawn again.
+  bool resumed = false;
+  do {
+    tty::SetDrawing(true);
+    DrawFrame(resumed);
+    tty::SetDrawing(false);
+  } while ((resumed = tty::TakeResumed()));
+}
+
+void TerminalDisplay::DrawFrame(bool resumed) {
+  resumed = tty::TakeResumed() || resumed;
   bool resized = tty::TakeResized();
   if (resumed || resized) tty::Size(fd_, &columns_, &rows_);
   if (!Fits()) {
@@ -77,7 +97,9 @@ void TerminalDisplay::Draw() {
     return;
   }
   if (resumed) {
-    PushUp(frame_);
+    // What the terminal shows is no longer what was drawn: the shell wrote on it, or the resume
+    // drew the screen itself after pushing the shell's lines up.
+    if (!tty::TakePushedUp()) PushUp(frame_);
     renderer_.Forget();
   } else if (resized || too_small_shown_) {
     frame_ += "\x1B[0m\x1B[H\x1B[2J";

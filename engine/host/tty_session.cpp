@@ -11,6 +11,9 @@
 #include <cerrno>
 
 #include "engine/cells/screen.h"
+#include "engine/codec/fixed_text.h"
+#include "engine/codec/renderer.h"
+#include "engine/host/ending_signals.h"
 
 namespace vorn::tty {
 namespace {
@@ -24,9 +27,15 @@ volatile sig_atomic_t g_raw_on = 0;
 volatile sig_atomic_t g_prompt_row = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
+volatile sig_atomic_t g_pushed_up = 0;
+volatile sig_atomic_t g_drawing = 0;
+const Screen* g_screen = nullptr;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// A whole frame drawn from scratch, built where nothing may allocate: the tallest screen with a
+// cursor move and a full colour change before every cell is well below this.
+char g_frame_bytes[1 << 17];
+Renderer g_handler_renderer;
+
 constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 struct Saved {
@@ -34,8 +43,7 @@ struct Saved {
   struct sigaction action;
   bool replaced;
 };
-Saved g_previous[sizeof kEndingSignals / sizeof(int) + sizeof kCrashSignals / sizeof(int) +
-                 sizeof kSessionSignals / sizeof(int)];
+Saved g_previous[sizeof kSessionSignals / sizeof(int)];
 size_t g_previous_count = 0;
 struct sigaction g_previous_alarm;
 
@@ -51,8 +59,9 @@ void WriteRaw(const char* data, size_t length) {
 }
 
 // Async-signal-safe: the terminal's settings back, then any sequence a cut-off frame left open
-// cancelled (CAN), colours, cursor shape and visibility reset, and the cursor on the line after the DOS cursor with the rest of the screen cleared
-// below it, so that the final screen stays and the shell's prompt starts on a clean line.
+// cancelled (CAN), colours, cursor shape and visibility reset, and the cursor on the line after the
+// DOS cursor with the rest of the screen cleared below it, so that the final screen stays and the
+// shell's prompt starts on a clean line.
 void GiveBack() {
   if (g_raw_on) tcsetattr(g_in_fd, TCSANOW, &g_saved);
   char buf[64];
@@ -74,10 +83,33 @@ void GiveBack() {
   WriteRaw(buf, n);
 }
 
-void OnEndingSignal(int sig) {
+// Async-signal-safe: draws the DOS screen as it stands now, from scratch, with what the terminal
+// showed pushed up into its scrollback first when `push_up`. False (nothing drawn) when the
+// terminal is too small for the screen.
+bool DrawFromHandler(bool push_up) {
+  winsize ws{};
+  if (!g_screen || ioctl(g_out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col < Screen::kColumns ||
+      ws.ws_row < g_screen->Rows()) {
+    return false;
+  }
+  FixedText out(g_frame_bytes, sizeof g_frame_bytes);
+  out += "\x18";  // cancels any sequence a cut-off frame left open
+  if (push_up) {
+    out += "\x1B[0m\x1B[999;1H";
+    for (int r = 0; r < ws.ws_row; ++r) out += '\n';
+    out += "\x1B[H";
+  }
+  g_handler_renderer.Forget();
+  g_handler_renderer.Render(*g_screen, out);
+  WriteRaw(out.data(), out.size());
+  g_prompt_row = g_screen->CursorScreenRow();
+  return true;
+}
+
+// Run when a signal ends the program: the screen as it stands, then the terminal back.
+void OnEnding() {
+  DrawFromHandler(false);
   GiveBack();
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered with its default action once this handler returns
 }
 
 void OnStop(int) {
@@ -100,6 +132,9 @@ void OnStop(int) {
 void OnContinue(int) {
   int saved_errno = errno;
   if (g_raw_on) tcsetattr(g_in_fd, TCSANOW, &g_raw);
+  // Drawn at once, whatever the program is busy with; a drawing under way finishes first and
+  // then starts over.
+  if (!g_drawing && DrawFromHandler(true)) g_pushed_up = 1;
   g_resumed = 1;
   Screen::draw_due = true;
   errno = saved_errno;
@@ -114,18 +149,18 @@ void OnAlarm(int) {
   Screen::draw_due = true;
 }
 
-void Handle(int sig, void (*handler)(int), bool only_if_default) {
+void Handle(int sig, void (*handler)(int)) {
   struct sigaction previous;
   sigaction(sig, nullptr, &previous);
-  bool keep = previous.sa_handler == SIG_IGN ||
-              (only_if_default &&
-               ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL));
+  bool keep = previous.sa_handler == SIG_IGN;
   g_previous[g_previous_count++] = {sig, previous, !keep};
   if (keep) return;
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
+  // The handlers that draw never run inside one another.
+  if (sig == SIGCONT) sigfillset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
 }
 
@@ -144,18 +179,19 @@ bool EnterRaw(int in_fd) {
   return true;
 }
 
-void Install(int out_fd) {
+void Install(int out_fd, const Screen& screen) {
   g_out_fd = out_fd;
+  g_screen = &screen;
   g_previous_count = 0;
-  for (int sig : kEndingSignals) Handle(sig, OnEndingSignal, false);
-  for (int sig : kCrashSignals) Handle(sig, OnEndingSignal, true);
-  Handle(SIGTSTP, OnStop, false);
-  Handle(SIGCONT, OnContinue, false);
-  Handle(SIGWINCH, OnResize, false);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
+  Handle(SIGWINCH, OnResize);
+  SetEndingHook(OnEnding);
 }
 
 void Leave(int prompt_row) {
   // Handlers go first, so that none can give the terminal back a second time.
+  SetEndingHook(nullptr);
   for (size_t i = g_previous_count; i-- > 0;) {
     if (g_previous[i].replaced) sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
   }
@@ -179,6 +215,16 @@ bool TakeResumed() {
   if (!g_resumed) return false;
   g_resumed = 0;
   return true;
+}
+
+bool TakePushedUp() {
+  if (!g_pushed_up) return false;
+  g_pushed_up = 0;
+  return true;
+}
+
+void SetDrawing(bool drawing) {
+  g_drawing = drawing ? 1 : 0;
 }
 
 void StartFrameTimer(int interval_ms) {

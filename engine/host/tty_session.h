@@ -1,10 +1,13 @@
 // The terminal lent to a program in terminal mode: its saved settings and raw mode, the signal
-// handlers that give it back as it was when the program is ended or stopped from outside, the
-// resize and resume flags those handlers raise, and the timer that paces drawing. One session
-// at a time; everything a signal handler touches lives here.
+// handlers that give it back as it was when the program is ended or stopped from outside and
+// draw the screen again when it resumes, the resize and resume flags those handlers raise, and
+// the timer that paces drawing. One session at a time; everything a signal handler touches
+// lives here.
 #pragma once
 
 #include <cstddef>
+
+#include "engine/cells/screen.h"
 
 namespace vorn::tty {
 
@@ -13,10 +16,11 @@ namespace vorn::tty {
 // False (nothing changed) when `in_fd` is not a terminal.
 bool EnterRaw(int in_fd);
 
-// Installs the handlers: SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash signals give the terminal
-// on `out_fd` back and end the program as the signal would; SIGTSTP gives it back and stops,
-// SIGCONT takes it again; SIGWINCH asks for a repaint. Signals that were ignored stay ignored.
-void Install(int out_fd);
+// Installs the handlers: SIGTSTP gives the terminal on `out_fd` back and stops, SIGCONT takes it
+// again and draws `screen` at once; SIGWINCH asks for a repaint. A signal that ends the program
+// (see ending_signals.h) draws `screen` as it stands and gives the terminal back. Signals that
+// were ignored stay ignored.
+void Install(int out_fd, const Screen& screen);
 
 // Gives the terminal back (settings, colours, cursor shape and visibility, the cursor on the
 // line after `prompt_row`, or on a new line when 0) and removes the handlers.
@@ -29,6 +33,11 @@ void SetPromptRow(int row);
 // True once after the terminal was resized, or after the program was resumed.
 bool TakeResized();
 bool TakeResumed();
+// True once after a resume drew the screen itself, having pushed what the terminal showed up
+// into its scrollback: the terminal then shows the screen, but not what the display last drew.
+bool TakePushedUp();
+// Set while the display draws: a resume then leaves the drawing to it.
+void SetDrawing(bool drawing);
 
 // Raises Screen::draw_due every `interval_ms` from SIGALRM; Stop ends it.
 void StartFrameTimer(int interval_ms);

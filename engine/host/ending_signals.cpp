@@ -1,0 +1,79 @@
+// Ending signals: outputs written out and the terminal given back before the signal ends the run.
+#include "engine/host/ending_signals.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <vector>
+
+#include "engine/host/exit_lines.h"
+
+namespace vorn {
+namespace {
+
+std::atomic<void (*)()> g_hook{nullptr};
+volatile sig_atomic_t g_ending = 0;
+
+struct Previous {
+  int signal;
+  struct sigaction action;
+};
+// Filled before any handler is installed, read only by the destructor.
+std::vector<Previous> g_previous;
+
+// Signals whose default action ends the process (SIGPIPE aside: the programs ignore it, so that
+// a vanished reader is a failed write and not a death).
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,  SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,  SIGVTALRM,
+                                  SIGPROF, SIGPWR,  SIGIO,   SIGSTKFLT};
+// Faults of the program itself: taken only where no one else (a sanitizer, a debugger's
+// runtime) has installed its own handler.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+void OnEndingSignal(int sig) {
+  if (!g_ending) {
+    g_ending = 1;
+    WriteExitLines();
+    if (void (*hook)() = g_hook.load()) hook();
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered with its default action once this handler returns
+}
+
+void Handle(int sig, bool only_if_default) {
+  struct sigaction previous;
+  if (sigaction(sig, nullptr, &previous) != 0) return;
+  bool given = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
+  if (previous.sa_handler == SIG_IGN || (only_if_default && given)) return;
+  g_previous.push_back({sig, previous});
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  action.sa_flags = SA_RESTART;
+  // No other signal runs its handler in the middle of this one.
+  sigfillset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+EndingSignals::EndingSignals() {
+  g_ending = 0;
+  g_previous.reserve(sizeof kEndingSignals / sizeof(int) + sizeof kCrashSignals / sizeof(int) +
+                     static_cast<size_t>(SIGRTMAX - SIGRTMIN + 1));
+  for (int sig : kEndingSignals) Handle(sig, false);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, false);
+  for (int sig : kCrashSignals) Handle(sig, true);
+}
+
+EndingSignals::~EndingSignals() {
+  for (size_t i = g_previous.size(); i-- > 0;) {
+    sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
+  }
+  g_previous.clear();
+}
+
+void SetEndingHook(void (*hook)()) {
+  g_hook.store(hook);
+}
+
+}  // namespace vorn

@@ -1,0 +1,63 @@
+// The output buffers a signal ending the program writes out, and how it writes them.
+#include "engine/host/exit_lines.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorn {
+namespace {
+
+// A program has a few outputs open at once; one beyond these is written only by the program.
+constexpr int kSlots = 64;
+std::atomic<ExitLines*> g_slots[kSlots];
+
+static_assert(std::atomic<ExitLines*>::is_always_lock_free &&
+                  std::atomic<size_t>::is_always_lock_free,
+              "a signal handler reads these");
+
+}  // namespace
+
+void ExitLines::Attach(int fd, const char* data) {
+  Detach();
+  fd_ = fd;
+  data_ = data;
+  Emptied();
+  for (int i = 0; i < kSlots; ++i) {
+    ExitLines* empty = nullptr;
+    if (g_slots[i].compare_exchange_strong(empty, this, std::memory_order_acq_rel)) {
+      slot_ = i;
+      return;
+    }
+  }
+}
+
+void ExitLines::Detach() {
+  if (slot_ < 0) return;
+  g_slots[slot_].store(nullptr, std::memory_order_release);
+  slot_ = -1;
+}
+
+void ExitLines::WriteWholeLines() {
+  size_t begin = sent_.load(std::memory_order_acquire);
+  size_t end = end_.load(std::memory_order_acquire);
+  while (end > begin && data_[end - 1] != '\n') --end;
+  while (begin < end) {
+    ssize_t n = write(fd_, data_ + begin, end - begin);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    begin += static_cast<size_t>(n);
+  }
+  // A second signal while this one is handled must not write the same lines again.
+  sent_.store(begin, std::memory_order_release);
+}
+
+void WriteExitLines() {
+  int saved_errno = errno;
+  for (auto& slot : g_slots) {
+    if (ExitLines* lines = slot.load(std::memory_order_acquire)) lines->WriteWholeLines();
+  }
+  errno = saved_errno;
+}
+
+}  // namespace vorn
