@@ -126,7 +126,9 @@ void WriteReport(LintarState& s) {
     WriteInt(s.LineNo);
     WriteText("). Bye...");
   } else {
-    if (s.Lines1 == 0) {
+    // The verdicts rest on the lines compared: a first file that changed since it was counted
+    // must not be reported both as wholly found and as not found at all.
+    if (s.SameCount + s.DiffCount == 0) {
       WriteText("  No Lines in 1st File.");
       WriteLineEnd();
     } else {

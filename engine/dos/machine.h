@@ -37,6 +37,17 @@ struct DirNames {
   std::vector<std::pair<std::string, std::string>> upper_dos_to_host;
 };
 
+// An input that cannot be read twice (a pipe, a FIFO), as read once into an unlinked temporary
+// file, which every open of that input reads instead. Closed with the machine.
+struct SpoolFile {
+  SpoolFile() = default;
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  uint64_t device = 0, inode = 0;  // the input's identity on the host
+  int fd = -1;
+};
+
 struct Machine {
   Machine(int rows, uint32_t heap_bytes) : screen(rows), heap(heap_bytes) {}
   Machine(const Machine&) = delete;
@@ -59,6 +70,7 @@ struct Machine {
   int search_result = 0; // the last directory search's result
   uint8_t open_mode = 2;
   std::vector<TextFile*> open_text_files;  // flushed before the program ends
+  std::vector<std::unique_ptr<SpoolFile>> spools;
   uint32_t random_state = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/dos/system.h"
 #include "engine/host/dos_path.h"
 #include "engine/host/exit_lines.h"
+#include "engine/host/text_spool.h"
 
 namespace vorn {
 
@@ -194,6 +195,7 @@ void OpenText(TextFile& file) {
   }
   CloseHost(s);
   int fd = OpenExisting(s.dos_name, O_RDONLY, false);
+  if (fd >= 0) fd = ReadableAgain(M(), fd);
   if (fd < 0) return;
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;

@@ -2,10 +2,16 @@
 //   console_demo box         coloured text and a box, then waits for a key and names it
 //   console_demo lines       60 numbered lines, each after a progress text overwritten with CR
 //   console_demo flood N     N progress updates (a 76-cell bar and a number) as fast as it can
+//   console_demo busy        "Working", then busy without any output until a key is waiting
+//   console_demo bells N     a line of N BEL bytes written at once, twice, with a key wait between
+//   console_demo log FILE    three lines and a line begun in the text file FILE, "Logged" and 24
+//                            filler lines on the screen, then waits for a key before it ends the
+//                            line and closes the file
 #include <cstdlib>
 #include <string>
 
 #include "engine/dos/console.h"
+#include "engine/dos/files.h"
 #include "engine/dos/system.h"
 #include "engine/host/run_program.h"
 #include "engine/toolkit/frames.h"
@@ -56,11 +62,57 @@ void Flood(long count) {
   }
 }
 
+void Busy() {
+  WriteText("Working");
+  DelayMs(1);  // drawn at the delay
+  while (!KeyWaiting()) {
+  }
+  ReadKeyCode();
+  WriteText(" done");
+  WriteLineEnd();
+}
+
+void Bells(long count) {
+  std::string bells(static_cast<size_t>(count), '\a');
+  for (int i = 0; i < 2; ++i) {
+    WriteText(bells);
+    WriteText("Rung");
+    ReadKeyCode();
+  }
+}
+
+void Log(const ShortStr& name) {
+  TextFile log;
+  AssignText(log, name);
+  CreateText(log);
+  for (int i = 1; i <= 3; ++i) {
+    WriteText(log, "line ");
+    WriteInt(log, i);
+    WriteLineEnd(log);
+  }
+  WriteText(log, "unfinished");
+  IoCheck();
+  WriteText("Logged");
+  WriteLineEnd();
+  for (int i = 1; i <= 24; ++i) {
+    WriteText("filler ");
+    WriteInt(i);
+    WriteLineEnd();
+  }
+  ReadKeyCode();
+  WriteLineEnd(log);
+  CloseText(log);
+  IoCheck();
+}
+
 void Main() {
   std::string mode = ParamStr(1).Str();
   if (mode == "box") Box();
   if (mode == "lines") Lines();
   if (mode == "flood") Flood(std::atol(ParamStr(2).Str().c_str()));
+  if (mode == "busy") Busy();
+  if (mode == "log") Log(ParamStr(2));
+  if (mode == "bells") Bells(std::atol(ParamStr(2).Str().c_str()));
 }
 
 }  // namespace

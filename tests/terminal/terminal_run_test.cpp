@@ -1,12 +1,15 @@
 // Runs of a small program of the suite (console_demo) on real displays: in a terminal under
-// tmux (drawing, keys, the terminal given back after a key and after Ctrl-C, a terminal too
-// small), through a pipe (plain mode), and the screen height chosen for a terminal.
+// tmux (drawing, keys, the terminal given back after a key, after Ctrl-C and after every signal
+// that ends the program with its files' whole lines kept, a redraw at once after Ctrl-Z and fg,
+// a terminal too small), on a pseudo-terminal (bells), through a pipe or a file (plain mode:
+// the same signals, output that cannot be written), settings, and the screen height chosen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +17,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/host/terminal.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/tmux_pane.h"
+#include "engine/testing/wait_for.h"
 
 namespace vorn {
 namespace {
@@ -226,6 +231,273 @@ TEST(TerminalRows, TallestScreenThatFitsUnlessRequested) {
   }
   close(tty);
   close(master);
+}
+
+// Signals whose default action ends the process (SIGALRM aside: terminal mode paces its drawing
+// with it).
+struct EndingSignal {
+  int signal;
+  const char* name;
+};
+const EndingSignal kEndingSignals[] = {
+    {SIGTERM, "TERM"}, {SIGHUP, "HUP"},     {SIGQUIT, "QUIT"},   {SIGUSR1, "USR1"},
+    {SIGUSR2, "USR2"}, {SIGXFSZ, "XFSZ"},   {SIGXCPU, "XCPU"},   {SIGVTALRM, "VTALRM"},
+    {SIGPROF, "PROF"}, {SIGPWR, "PWR"},     {SIGSYS, "SYS"},     {SIGIO, "IO"},
+    {SIGINT, "INT"},   {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"},
+};
+const char kLogWholeLines[] = "line 1\r\nline 2\r\nline 3\r\n";
+
+// console_demo started by the test itself (so that no shell has set its SIGINT to be ignored),
+// its keys from a pipe the test holds open, its standard output into a file.
+class PlainDemo {
+ public:
+  PlainDemo(const std::vector<std::string>& args, const std::string& out) {
+    int keys[2];
+    if (pipe(keys) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(keys[0], 0);
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      std::vector<char*> argv{const_cast<char*>(VORN_CONSOLE_DEMO)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(VORN_CONSOLE_DEMO, argv.data());
+      _exit(127);
+    }
+    close(keys[0]);
+    keys_ = keys[1];
+  }
+  ~PlainDemo() {
+    if (keys_ >= 0) close(keys_);
+    if (pid_ > 0 && !waited_) waitpid(pid_, nullptr, 0);
+  }
+  // The signal that ended it, or -1 when it exited.
+  int SignalAndWait(int sig) {
+    kill(pid_, sig);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  bool waited_ = false;
+};
+
+// Whatever signal ends a program, its text files keep every whole line written (and nothing of
+// a line begun), and standard output gets what left the screen and then the screen.
+TEST(PlainRun, EverySignalThatEndsTheProgramKeepsTheWholeLinesOfItsFiles) {
+  std::vector<EndingSignal> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
+  signals.push_back({SIGALRM, "ALRM"});  // plain mode does not use it
+  for (const EndingSignal& s : signals) {
+    SCOPED_TRACE(s.name);
+    TempDir temp;
+    PlainDemo demo({"log", temp.Host("log.txt")}, temp.Host("out"));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile(temp.Host("out")).find("Logged") != std::string::npos; }));
+    EXPECT_EQ(ReadFile(temp.Host("log.txt")), "");  // still buffered
+    EXPECT_EQ(demo.SignalAndWait(s.signal), s.signal);
+    EXPECT_EQ(ReadFile(temp.Host("log.txt")), kLogWholeLines);
+    std::string out = ReadFile(temp.Host("out"));
+    const std::string last = "filler 24\n";
+    EXPECT_TRUE(out.size() >= last.size() &&
+                out.compare(out.size() - last.size(), last.size(), last) == 0)
+        << out;
+  }
+}
+
+// In a terminal too: the files' whole lines, the final screen shown and the terminal given back.
+TEST(TerminalRun, EverySignalThatEndsTheProgramKeepsTheFilesAndGivesTheTerminalBack) {
+  for (const EndingSignal& s : kEndingSignals) {
+    SCOPED_TRACE(s.name);
+    DemoPane pane("log log.txt", 100, 30);
+    ASSERT_TRUE(pane.Shows("filler 24")) << pane.Capture();
+    ASSERT_EQ(kill(std::stoi(pane.File("pid.txt")), s.signal), 0);
+    ASSERT_TRUE(pane.Finished()) << pane.Capture();
+    EXPECT_EQ(pane.File("status.txt"), std::to_string(128 + s.signal) + "\n");
+    EXPECT_EQ(pane.File("log.txt"), kLogWholeLines);
+    pane.ExpectTerminalGivenBack();
+    EXPECT_NE(pane.Capture().find("filler 24"), std::string::npos) << pane.Capture();
+  }
+}
+
+TEST(TerminalRun, CtrlCKeepsTheWholeLinesOfTheFiles) {
+  DemoPane pane("log log.txt", 100, 30);
+  ASSERT_TRUE(pane.Shows("filler 24")) << pane.Capture();
+  pane.Tmux().Keys("C-c");
+  ASSERT_TRUE(pane.Finished()) << pane.Capture();
+  EXPECT_EQ(pane.File("status.txt"), "130\n");
+  EXPECT_EQ(pane.File("log.txt"), kLogWholeLines);
+  pane.ExpectTerminalGivenBack();
+}
+
+// Stopped with Ctrl-Z while it works without writing anything, then resumed with fg: the screen
+// is back at once, not only when the program next writes.
+TEST(TerminalRun, ResumedAfterCtrlZTheScreenIsDrawnAtOnce) {
+  TempDir temp;
+  TmuxPane pane(temp.Root(), "PS1='$ ' exec bash --norc --noprofile -i", 100, 30);
+  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();  // the prompt
+  pane.Text(std::string(VORN_CONSOLE_DEMO) + " busy");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("Working")) << pane.Capture();
+  pane.Keys("C-z");
+  ASSERT_TRUE(pane.Shows("Stopped")) << pane.Capture();
+  pane.Text("fg");
+  pane.Keys("Enter");
+  ASSERT_TRUE(WaitFor([&] {
+    std::string screen = pane.Capture();
+    return screen.rfind("Working", 0) == 0 && screen.find("Stopped") == std::string::npos;
+  })) << pane.Capture();
+  pane.Keys("x");
+  ASSERT_TRUE(pane.Shows("Working done")) << pane.Capture();
+}
+
+// Runs console_demo on a pseudo-terminal of 100 x 30 (terminal mode) and answers each "Rung" it
+// shows with a key; gives everything it wrote to the terminal.
+std::string RunOnPty(const std::vector<std::string>& args, int rungs) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int tty = open(slave.c_str(), O_RDWR);
+    winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    ioctl(tty, TIOCSWINSZ, &ws);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    std::vector<char*> argv{const_cast<char*>(VORN_CONSOLE_DEMO)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORN_CONSOLE_DEMO, argv.data());
+    _exit(127);
+  }
+  std::string out;
+  size_t answered = 0, seen_from = 0;
+  char buf[4096];
+  while (true) {
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program has ended and closed the terminal
+    out.append(buf, static_cast<size_t>(n));
+    for (size_t at; (at = out.find("Rung", seen_from)) != std::string::npos;) {
+      seen_from = at + 4;
+      if (static_cast<int>(answered) < rungs) {
+        ++answered;
+        if (write(master, "x", 1) != 1) break;
+      }
+    }
+  }
+  waitpid(pid, nullptr, 0);
+  close(master);
+  return out;
+}
+
+TEST(TerminalRun, ALineOfBellsRingsOncePerFrame) {
+  std::string out = RunOnPty({"bells", "5000"}, 2);
+  ASSERT_NE(out.find("Rung"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2);
+}
+
+// Malformed settings end the run before it starts, with a message naming the setting and exit
+// code 2; good ones are taken.
+TEST(PlainRun, MalformedSettingsEndTheRunWithCode2) {
+  TempDir temp;
+  std::ofstream(temp.Host("file")) << "not a directory";
+  fs::create_directory(temp.Host("dir"));
+  struct Case {
+    std::string setting;
+    int exit_code;
+  } cases[] = {
+      {"VORN_CACHE=keep", 0},
+      {"VORN_CACHE=yes", 2},
+      {"VORN_CACHE=KEEP", 2},
+      {"VORN_DRIVE_D='" + temp.Host("dir") + "'", 0},
+      {"VORN_DRIVE_D='" + temp.Host("dir") + "/'", 0},
+      {"VORN_DRIVE_D='" + temp.Host("missing") + "'", 2},
+      {"VORN_DRIVE_Q='" + temp.Host("file") + "'", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::string command = c.setting + " '" + VORN_CONSOLE_DEMO + "' box </dev/null >'" +
+                          temp.Host("out") + "' 2>'" + temp.Host("err") + "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    if (c.exit_code != 0) {
+      std::string name = c.setting.substr(0, c.setting.find('='));
+      EXPECT_NE(ReadFile(temp.Host("err")).find(name), std::string::npos)
+          << ReadFile(temp.Host("err"));
+      EXPECT_EQ(ReadFile(temp.Host("out")), "");
+    }
+  }
+}
+
+// Runs console_demo with its standard output on `fd`; its exit code and standard error.
+ShellRun RunWithOutput(const std::vector<std::string>& args, int fd, const std::string& err) {
+  ShellRun run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(fd, 1);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(VORN_CONSOLE_DEMO)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VORN_CONSOLE_DEMO, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  run.out = ReadFile(err);
+  return run;
+}
+
+// Standard output that cannot be written ends the run with a message and the DOS code of the
+// failure (101: the disk is full); a reader that is gone is no failure.
+TEST(PlainRun, OutputThatCannotBeWrittenIsReportedAndAClosedPipeIsNot) {
+  TempDir temp;
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  ShellRun run = RunWithOutput({"lines"}, full, temp.Host("err"));
+  close(full);
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_NE(run.out.find("cannot write standard output: No space left on device"),
+            std::string::npos)
+      << run.out;
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);  // the reader is gone before the first line
+  run = RunWithOutput({"lines"}, ends[1], temp.Host("err"));
+  close(ends[1]);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+// The same on a file system that fills up, where one can be mounted.
+TEST(PlainRun, AFullFileSystemBehindStandardOutputIsReported) {
+  TempDir temp;
+  fs::create_directory(temp.Host("small"));
+  if (RunShell("mount -t tmpfs -o size=64k tmpfs '" + temp.Host("small") + "' 2>/dev/null")
+          .exit_code != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  // Filled up first, so that the run's few lines do not fit.
+  RunShell("head -c 1000000 /dev/zero > '" + temp.Host("small/filler") + "' 2>/dev/null");
+  int out = open(temp.Host("small/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ShellRun run = RunWithOutput({"lines"}, out, temp.Host("err"));
+  close(out);
+  RunShell("umount '" + temp.Host("small") + "'");
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_NE(run.out.find("No space left on device"), std::string::npos) << run.out;
 }
 
 }  // namespace
