@@ -1,6 +1,9 @@
 // Text files: the line rules when reading, CR LF and buffering when writing, flushing at the end
-// of a program and on a fatal error, and a text file bound to the console.
+// of a program and on a fatal error, and a text file bound to the console; pipes and FIFOs read
+// the same at every open.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -161,6 +164,78 @@ TEST_F(TextFileTest, AFifoWithoutWriterReadsAsAnEmptyFile) {
   ASSERT_EQ(IoResult(), 0);
   EXPECT_TRUE(AtEnd(f));
   CloseText(f);
+}
+
+// Reads a text file from its start to its end.
+std::vector<std::string> ReadAll(TextFile& f) {
+  std::vector<std::string> lines;
+  ShortStr line;
+  while (!AtEnd(f) && lines.size() < 1000) {
+    ReadLine(f, line);
+    lines.push_back(line.Str());
+  }
+  return lines;
+}
+
+// An input that cannot be read twice (a pipe named through /dev/fd, as a process substitution
+// names it; a FIFO) reads the same lines at every open, and two opens at once keep their own
+// places in it.
+TEST_F(TextFileTest, APipeOrFifoReadsTheSameLinesAtEveryOpen) {
+  const std::vector<std::string> expected{"apple", "kiwi", "mango"};
+  const std::string content = "apple\nkiwi\r\nmango\n";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(ends[1]);
+  tm.machine->drives['P' - 'A'] = "/dev/fd";
+  // The FIFO holds its lines before the test opens it: a reader that stays open keeps them.
+  Fifo("fifo");
+  int keeper = open(Host("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  int writer = open(Host("fifo").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(writer);
+  for (std::string name : {"P:\\" + std::to_string(ends[0]), std::string("D:\\fifo")}) {
+    SCOPED_TRACE(name);
+    TextFile first, second;
+    AssignText(first, name);
+    AssignText(second, name);
+    OpenText(first);
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_EQ(ReadAll(first), expected);
+    CloseText(first);
+    OpenText(first);
+    ShortStr line;
+    ReadLine(first, line);
+    EXPECT_EQ(line.Str(), "apple");
+    OpenText(second);
+    EXPECT_EQ(ReadAll(second), expected);
+    ReadLine(first, line);
+    EXPECT_EQ(line.Str(), "kiwi");
+    CloseText(first);
+    CloseText(second);
+    EXPECT_EQ(IoResult(), 0);
+  }
+  close(ends[0]);
+  close(keeper);
+}
+
+// A buffer that fills up goes to the file up to its last line end: while the program runs, the
+// file never ends in the middle of a line (unless one line outgrows the buffer).
+TEST_F(TextFileTest, AFullBufferGoesOutInWholeLines) {
+  TextFile f;
+  AssignText(f, "D:\\out.txt");
+  CreateText(f);
+  std::string line(99, 'z');
+  for (int i = 0; i < 700; ++i) {  // 70700 bytes: more than the buffer holds
+    WriteText(f, line);
+    WriteLineEnd(f);
+  }
+  std::string written = Content("out.txt");
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_EQ(written.size() % 101, 0u);
+  CloseText(f);
+  EXPECT_EQ(Content("out.txt").size(), 700u * 101u);
 }
 
 }  // namespace

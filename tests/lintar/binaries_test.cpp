@@ -1,5 +1,9 @@
 // The built executables run through a pipe: exit codes and what standard output receives.
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "tests/lintar/lintar_fixture.h"
@@ -67,6 +71,45 @@ TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
     ShellRun run = Shell(c.env, c.program, c.parameters);
     EXPECT_EQ(run.exit_code, c.code);
     EXPECT_EQ(run.out, c.out);
+  }
+}
+
+// Inputs that cannot be read twice, named as a user would: a process substitution as the first
+// file (read by the counting pass and again by the comparison), a FIFO, and a process
+// substitution as the second file in the re-reading mode.
+TEST_F(BinariesTest, PipesAndFifosAsInputsGiveTheRightResult) {
+  WriteFile("OLD.TXT", DosLines({"kiwi", "apple"}));
+  ASSERT_EQ(mkfifo(HostPath("FIFO").c_str(), 0644), 0);
+  const std::string report = " Number of Different Lines: 1\n  Number of Same Lines: 2\n";
+  struct Case {
+    std::string what, command, status, out;
+  } cases[] = {
+      {"process substitution first",
+       "\"$LINTAR\" <(printf 'apple\\nkiwi\\nmango\\n') OLD.TXT out.txt",
+       "Lines Read: 3:2  Turbo: ON", "mango\r\n"},
+      // The FIFO holds its lines, with no writer left, before lintar opens it: fd 3 (opened for
+      // reading and writing, which never waits) lets printf write, fd 4 keeps the lines there.
+      {"FIFO first",
+       "exec 3<>FIFO; printf 'apple\\nkiwi\\nmango\\n' >FIFO; exec 4<FIFO 3>&-; "
+       "\"$LINTAR\" FIFO OLD.TXT out.txt",
+       "Lines Read: 3:2  Turbo: ON", "mango\r\n"},
+      {"process substitution second, re-reading",
+       "VORN_HEAP=300 \"$LINTAR\" OLD.TXT <(printf 'apple\\nmango\\n') out.txt",
+       "Lines Read: 2:1+  Turbo: OFF", "kiwi\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Remove("out.txt");
+    std::ofstream(HostPath("run.sh"))
+        << "cd '" << dir_ << "' && LINTAR=" << ShellQuoted(ProgramPath("lintar")) << " && "
+        << c.command << "\n";
+    ShellRun run = RunShell("bash '" + HostPath("run.sh") + "' </dev/null");
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find(c.status), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile("out.txt"), c.out) << run.out;
+    if (c.what.find("re-reading") == std::string::npos) {
+      EXPECT_NE(run.out.find(report), std::string::npos) << run.out;
+    }
   }
 }
 

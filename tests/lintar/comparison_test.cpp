@@ -2,8 +2,13 @@
 // files, progress lines, Esc, letter case, long lines, a failed output file and the two builds.
 #include "lintar/comparison.h"
 
+#include <fstream>
+#include <memory>
 #include <regex>
 
+#include "lintar/command_line.h"
+#include "lintar/lintar_state.h"
+#include "lintar/preparation.h"
 #include "lintar/programs.h"
 #include "tests/lintar/lintar_fixture.h"
 
@@ -389,6 +394,55 @@ TEST_F(ComparisonTest, LintarRereadsASecondFileThatLintar2Holds) {
   EXPECT_EQ(reports[0][0], " Number of Different Lines: 12");
   EXPECT_EQ(outputs[0], outputs[1]);
   EXPECT_EQ(SplitDosLines(outputs[0]).size(), 12u);
+}
+
+// The comparer's own sequence with the first file replaced between its counting pass and its
+// comparison pass, as another program writing it at that moment would.
+std::string g_first_host_path, g_first_after_count;
+void ChangedBetweenPassesMain() {
+  auto state = std::make_unique<LintarState>();
+  LintarState& s = *state;
+  ScanParameters(s);
+  ShortStr second_name = NameInputFiles(s);
+  RefuseOutputIsInput(s, second_name);
+  CountFirstFile(s);
+  std::ofstream(g_first_host_path, std::ios::binary | std::ios::trunc) << g_first_after_count;
+  LoadSecondFile(s, MemorySearch::kIndexed);
+  WriteStatusLine(s);
+  ComparePass(s, MemorySearch::kIndexed);
+  WriteReport(s);
+}
+const Program kChangedBetweenPasses = {"LINTAR", kRealModeHeapBytes, {}, &ChangedBetweenPassesMain};
+
+// The report rests on the lines compared: it never says both that every line was found and
+// that none was.
+TEST_F(ComparisonTest, AFirstFileChangedBetweenThePassesGetsAReportThatHoldsTogether) {
+  struct Case {
+    std::string after_count;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"", {"  No Lines in 1st File."}},
+      {DosLines({"kiwi"}),
+       {" All 1st File Lines found in 2nd File.", "  Number of Same Lines: 1     (same order)"}},
+      {DosLines({"kiwi", "pear", "apple", "fig"}),
+       {" Number of Different Lines: 2", "  Number of Same Lines: 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after_count);
+    WriteFile("A.TXT", DosLines({"apple", "kiwi", "mango"}));
+    WriteFile("OLD.TXT", DosLines({"kiwi", "apple"}));
+    g_first_host_path = HostPath("A.TXT");
+    g_first_after_count = c.after_count;
+    Options changed;
+    changed.program = &kChangedBetweenPasses;
+    LintarRun run = Run({"D:\\A.TXT", "D:\\OLD.TXT"}, changed);
+    EXPECT_EQ(run.code, 0);
+    ASSERT_GE(run.lines.size(), c.report.size() + 1);
+    std::vector<std::string> report(run.lines.end() - static_cast<long>(c.report.size()) - 1,
+                                    run.lines.end() - 1);
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(run.lines.back(), "Done. Bye...");
+  }
 }
 
 }  // namespace
