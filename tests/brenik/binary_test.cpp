@@ -1,13 +1,22 @@
 // The real brenik binary: once through a pipe (plain mode) with a protocol file checked line by
-// line, and once in a terminal under tmux.
+// line, once in a terminal under tmux, and ended from outside at its credits in both.
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/tmux_pane.h"
+#include "engine/testing/wait_for.h"
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {
@@ -78,6 +87,110 @@ TEST_F(Binary, TerminalUnderTmux) {
   EXPECT_NE(screen.find(" Tested 1 files. Error files: 0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Thank you!"), std::string::npos) << screen;
+}
+
+// Ended from outside while it waits at its credits, in a terminal: the protocol holds its header
+// and the line of every file tested (no footer is made up), and the terminal is given back.
+TEST_F(Binary, EndedFromOutsideTheProtocolKeepsItsLinesAndTheTerminalComesBack) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  MakeFile("A.DAT", 204800);
+  MakeFile("B.DAT", 1000);
+  struct Case {
+    const char* how;  // keys typed, or a signal's name for kill
+    bool keys;
+    const char* rc;
+  } cases[] = {{"C-c", true, "130"}, {"TERM", false, "143"}, {"USR1", false, "138"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::remove((work_ + "/Brenik.Txt").c_str());
+    std::remove((work_ + "/rc.txt").c_str());
+    std::ofstream(work_ + "/run.sh")
+        << "cd " << work_ << "\n"
+        << "trap 'echo interrupted' INT\n"
+        << "VORN_TICK=200 VORN_DRIVE_D=" << data_
+        << " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' " << ::vorn::Binary() << " 'D:\\' /f\n"
+        << "echo $? > rc.txt\n"
+        << "stty -a > stty.txt\n"
+        << TmuxPane::EndMark() << "\n"
+        << "exec sleep 60\n";
+    // A server of its own for each case: the last one may still be going away.
+    std::string pane_dir = temp_.Host(std::string("pane-") + c.how);
+    std::filesystem::create_directories(pane_dir);
+    TmuxPane tmux(pane_dir, "sh " + work_ + "/run.sh", 100, 30);
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(tmux.Shows("Thank you!")) << tmux.Capture();
+    if (c.keys) {
+      tmux.Keys(c.how);
+    } else {
+      std::system(("kill -" + std::string(c.how) + " $(cat " + work_ + "/pid.txt)").c_str());
+    }
+    ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+    EXPECT_EQ(ReadAll(work_ + "/rc.txt"), std::string(c.rc) + "\n");
+    std::vector<std::string> lines = ProtocolLines();
+    ASSERT_GE(lines.size(), 3u);
+    std::sort(lines.begin() + 3, lines.end());  // the files in the host's order
+    EXPECT_EQ(lines, (std::vector<std::string>{"The Vorn Brenik v1.08f... Error Listing...",
+                                               "Test *.* in D:\\ directory", "",
+                                               "       A.DAT   O.K.", "       B.DAT   O.K."}));
+    std::string stty = ReadAll(work_ + "/stty.txt");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+  }
+}
+
+// True once process `pid` sleeps in poll: brenik in plain mode waiting for a key, which it shows
+// nowhere until it ends.
+bool WaitsForAKey(pid_t pid) {
+  return WaitFor([pid] {
+    std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    std::string wchan = ReadAll("/proc/" + std::to_string(pid) + "/wchan");
+    size_t state = stat.rfind(") ");
+    return state != std::string::npos && stat[state + 2] == 'S' &&
+           wchan.find("poll") != std::string::npos;
+  });
+}
+
+// In plain mode (standard output a file), SIGINT and SIGTERM at the credits: the protocol keeps
+// its header and the line of every file tested, and no footer is made up.
+TEST_F(Binary, PlainModeEndedFromOutsideTheProtocolKeepsItsLines) {
+  MakeFile("A.DAT", 204800);
+  MakeFile("B.DAT", 1000);
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    std::remove((work_ + "/Brenik.Txt").c_str());
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    std::string drive = "VORN_DRIVE_D=" + data_;
+    std::string binary = ProgramPath("brenik");
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(keys[0], 0);
+      int out = open((work_ + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      putenv(const_cast<char*>("VORN_TICK=200"));
+      putenv(drive.data());
+      execl(binary.c_str(), binary.c_str(), "D:\\", "/f", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(keys[0]);
+    ASSERT_TRUE(WaitsForAKey(pid));
+    EXPECT_EQ(ReadAll(work_ + "/Brenik.Txt"), "");  // still buffered
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(keys[1]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    std::vector<std::string> lines = ProtocolLines();
+    ASSERT_GE(lines.size(), 3u);
+    std::sort(lines.begin() + 3, lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"The Vorn Brenik v1.08f... Error Listing...",
+                                               "Test *.* in D:\\ directory", "",
+                                               "       A.DAT   O.K.", "       B.DAT   O.K."}));
+    // The screen as it stood went to standard output.
+    EXPECT_NE(ReadAll(work_ + "/out.txt").find("Thank you!"), std::string::npos);
+  }
 }
 
 }  // namespace
