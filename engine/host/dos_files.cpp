@@ -140,7 +140,7 @@ struct TextFile::State {
     }
     exit_lines.Emptied();
     if (done < upto) upto = end;  // failed: nothing more goes to this file
-    std::memmove(buffer.data(), buffer.data() + upto, end - upto);
+    if (upto < end) std::memmove(buffer.data(), buffer.data() + upto, end - upto);
     end -= upto;
     exit_lines.Held(end);
   }

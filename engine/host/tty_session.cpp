@@ -199,6 +199,7 @@ void Leave(int prompt_row) {
   g_prompt_row = prompt_row;
   GiveBack();
   g_raw_on = 0;
+  g_screen = nullptr;
 }
 
 void SetPromptRow(int row) {
