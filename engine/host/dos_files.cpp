@@ -139,7 +139,10 @@ struct TextFile::State {
       exit_lines.Sent(done);
     }
     exit_lines.Emptied();
-    if (done < upto) upto = end;  // failed: nothing more goes to this file
+    if (done < upto) {  // failed: nothing more goes to this file, and no line begun stays in it
+      CutBackToLineEnd(fd, buffer.data(), done);
+      upto = end;
+    }
     if (upto < end) std::memmove(buffer.data(), buffer.data() + upto, end - upto);
     end -= upto;
     exit_lines.Held(end);
@@ -231,7 +234,7 @@ void CreateText(TextFile& file) {
   s.mode = TextFile::State::Mode::kWrite;
   s.buffer.resize(kTextBuffer);
   s.end = 0;
-  s.exit_lines.Attach(fd, s.buffer.data());
+  s.exit_lines.Attach(fd, s.buffer.data(), true);
   Register(file);
 }
 

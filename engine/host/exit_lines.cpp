@@ -18,10 +18,11 @@ static_assert(std::atomic<ExitLines*>::is_always_lock_free &&
 
 }  // namespace
 
-void ExitLines::Attach(int fd, const char* data) {
+void ExitLines::Attach(int fd, const char* data, bool own_file) {
   Detach();
   fd_ = fd;
   data_ = data;
+  own_file_ = own_file;
   Emptied();
   for (int i = 0; i < kSlots; ++i) {
     ExitLines* empty = nullptr;
@@ -48,8 +49,19 @@ void ExitLines::WriteWholeLines() {
     if (n <= 0) break;
     begin += static_cast<size_t>(n);
   }
+  if (begin < end && own_file_) CutBackToLineEnd(fd_, data_, begin);
   // A second signal while this one is handled must not write the same lines again.
   sent_.store(begin, std::memory_order_release);
+}
+
+void CutBackToLineEnd(int fd, const char* data, size_t sent) {
+  if (sent == 0 || data[sent - 1] == '\n') return;
+  size_t line_start = sent;
+  while (line_start > 0 && data[line_start - 1] != '\n') --line_start;
+  off_t written_end = lseek(fd, 0, SEEK_CUR);
+  if (written_end < 0) return;
+  off_t cut = written_end - static_cast<off_t>(sent - line_start);
+  if (cut >= 0) (void)ftruncate(fd, cut);
 }
 
 void WriteExitLines() {

@@ -18,7 +18,9 @@ class ExitLines {
   ExitLines& operator=(const ExitLines&) = delete;
 
   // From now on the bytes of `data` that the buffer holds are written to `fd` by a signal.
-  void Attach(int fd, const char* data);
+  // `own_file`: `fd` is a file the program made, cut back to its last whole line when the
+  // writing fails (see CutBackToLineEnd).
+  void Attach(int fd, const char* data, bool own_file);
   void Detach();
   // The buffer holds bytes [0, end), of which the first `sent` have been written.
   void Held(size_t end) { end_.store(end, std::memory_order_release); }
@@ -35,11 +37,18 @@ class ExitLines {
  private:
   int fd_ = -1;
   const char* data_ = nullptr;
+  bool own_file_ = false;
   int slot_ = -1;
   std::atomic<size_t> sent_{0}, end_{0};
 };
 
 // Async-signal-safe: every attached buffer's whole lines, written out.
 void WriteExitLines();
+
+// Async-signal-safe: after writing to `fd` stopped inside a line (a full disk, a file size
+// limit), cuts the file back to the end of its last whole line. The last bytes written were the
+// first `sent` of `data`, which began at a line's start. Nothing happens when they end a line or
+// `fd` is not a file.
+void CutBackToLineEnd(int fd, const char* data, size_t sent);
 
 }  // namespace vorn

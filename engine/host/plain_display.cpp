@@ -53,7 +53,7 @@ std::string PlainDisplay::RowText(const Cell* row) {
 
 PlainDisplay::PlainDisplay(const Screen& screen, int fd, std::string program)
     : screen_(screen), fd_(fd), program_(std::move(program)), pending_(kPendingBytes) {
-  exit_lines_.Attach(fd_, pending_.data());
+  exit_lines_.Attach(fd_, pending_.data(), false);
   g_ending_screen = &screen_;
   g_ending_fd = fd_;
   RowText(screen_.Row(1));  // the glyph table is made here, not first in a signal handler

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
@@ -110,6 +113,47 @@ TEST_F(BinariesTest, PipesAndFifosAsInputsGiveTheRightResult) {
     if (c.what.find("re-reading") == std::string::npos) {
       EXPECT_NE(run.out.find(report), std::string::npos) << run.out;
     }
+  }
+}
+
+// An output file that cannot take all the lines (a file size limit, a full file system): the
+// run ends as the limit ends it, and the file holds the first lines, whole, and nothing of a
+// line begun.
+TEST_F(BinariesTest, AnOutputFileCutShortEndsWithAWholeLine) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) lines.push_back("line number " + std::to_string(i));
+  const std::string all = DosLines(lines);
+  WriteFile("A.TXT", all);
+  WriteFile("EMPTY.TXT", "");
+  const std::string lintar = ShellQuoted(ProgramPath("lintar"));
+  struct Case {
+    std::string what, command;
+    int exit_code;  // as the shell reports it: 153 for SIGXFSZ
+  } cases[] = {
+      {"file size limit", "ulimit -f 64; exec " + lintar + " A.TXT EMPTY.TXT out.txt",
+       128 + SIGXFSZ},
+      {"full file system",
+       "mount -t tmpfs -o size=64k tmpfs small 2>/dev/null || exit 99; " + lintar +
+           " A.TXT EMPTY.TXT small/out.txt; code=$?; cp small/out.txt out.txt; umount small; "
+           "exit $code",
+       101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Remove("out.txt");
+    std::filesystem::create_directories(HostPath("small"));
+    ShellRun run = RunShell("cd '" + dir_ + "' && bash -c " + ShellQuoted(c.command) +
+                            " </dev/null >/dev/null 2>&1");
+    if (run.exit_code == 99) {
+      std::cout << "no tmpfs can be mounted here: " << c.what << " not tried\n";
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    std::string out = ReadFile("out.txt");
+    EXPECT_GT(out.size(), 0u);
+    EXPECT_LT(out.size(), all.size());
+    EXPECT_EQ(all.compare(0, out.size(), out), 0) << "the first lines, as they are";
+    EXPECT_EQ(out.substr(out.size() < 2 ? 0 : out.size() - 2), "\r\n");
   }
 }
 
