@@ -106,15 +106,22 @@ bool DrawFromHandler(bool push_up) {
   return true;
 }
 
+// Async-signal-safe: true while the program owns the terminal. In the background (after bg, or
+// started with &) the terminal is the shell's, and a handler leaves it alone.
+bool InForeground() {
+  return tcgetpgrp(g_out_fd) == getpgrp();
+}
+
 // Run when a signal ends the program: the screen as it stands, then the terminal back.
 void OnEnding() {
+  if (!InForeground()) return;
   DrawFromHandler(false);
   GiveBack();
 }
 
 void OnStop(int) {
   int saved_errno = errno;
-  GiveBack();
+  if (InForeground()) GiveBack();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -131,10 +138,12 @@ void OnStop(int) {
 
 void OnContinue(int) {
   int saved_errno = errno;
+  // Resumed in the background (bg), taking the terminal stops the program (SIGTTOU) until fg
+  // gives it the terminal.
   if (g_raw_on) tcsetattr(g_in_fd, TCSANOW, &g_raw);
   // Drawn at once, whatever the program is busy with; a drawing under way finishes first and
   // then starts over.
-  if (!g_drawing && DrawFromHandler(true)) g_pushed_up = 1;
+  if (InForeground() && !g_drawing && DrawFromHandler(true)) g_pushed_up = 1;
   g_resumed = 1;
   Screen::draw_due = true;
   errno = saved_errno;
@@ -159,8 +168,12 @@ void Handle(int sig, void (*handler)(int)) {
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  // The handlers that draw never run inside one another.
-  if (sig == SIGCONT) sigfillset(&action.sa_mask);
+  // The handlers that draw never run inside one another; job control still reaches them.
+  if (sig == SIGCONT) {
+    sigfillset(&action.sa_mask);
+    sigdelset(&action.sa_mask, SIGTTOU);
+    sigdelset(&action.sa_mask, SIGTTIN);
+  }
   sigaction(sig, &action, nullptr);
 }
 

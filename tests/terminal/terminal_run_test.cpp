@@ -335,24 +335,38 @@ TEST(TerminalRun, CtrlCKeepsTheWholeLinesOfTheFiles) {
 }
 
 // Stopped with Ctrl-Z while it works without writing anything, then resumed with fg: the screen
-// is back at once, not only when the program next writes.
+// is back at once, not only when the program next writes. Sent on with bg first, it stops again
+// as it takes the terminal, and leaves the shell's settings alone until fg.
 TEST(TerminalRun, ResumedAfterCtrlZTheScreenIsDrawnAtOnce) {
-  TempDir temp;
-  TmuxPane pane(temp.Root(), "PS1='$ ' exec bash --norc --noprofile -i", 100, 30);
-  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();  // the prompt
-  pane.Text(std::string(VORN_CONSOLE_DEMO) + " busy");
-  pane.Keys("Enter");
-  ASSERT_TRUE(pane.Shows("Working")) << pane.Capture();
-  pane.Keys("C-z");
-  ASSERT_TRUE(pane.Shows("Stopped")) << pane.Capture();
-  pane.Text("fg");
-  pane.Keys("Enter");
-  ASSERT_TRUE(WaitFor([&] {
-    std::string screen = pane.Capture();
-    return screen.rfind("Working", 0) == 0 && screen.find("Stopped") == std::string::npos;
-  })) << pane.Capture();
-  pane.Keys("x");
-  ASSERT_TRUE(pane.Shows("Working done")) << pane.Capture();
+  for (bool bg_first : {false, true}) {
+    SCOPED_TRACE(bg_first ? "bg, then fg" : "fg");
+    TempDir temp;
+    TmuxPane pane(temp.Root(), "PS1='$ ' exec bash --norc --noprofile -i", 100, 30);
+    ASSERT_TRUE(pane.Shows("$")) << pane.Capture();  // the prompt
+    pane.Text(std::string(VORN_CONSOLE_DEMO) + " busy");
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.Shows("Working")) << pane.Capture();
+    pane.Keys("C-z");
+    ASSERT_TRUE(pane.Shows("Stopped")) << pane.Capture();
+    if (bg_first) {
+      pane.Text("bg; until jobs -s | grep -q .; do :; done; stty -a | grep -o -- '-*icanon'");
+      pane.Keys("Enter");
+      ASSERT_TRUE(WaitFor([&] {
+        std::string screen = pane.Capture();
+        return screen.find("\nicanon\n") != std::string::npos ||
+               screen.find("-icanon\n") != std::string::npos;
+      })) << pane.Capture();
+      EXPECT_EQ(pane.Capture().find("-icanon"), std::string::npos) << pane.Capture();
+    }
+    pane.Text("fg");
+    pane.Keys("Enter");
+    ASSERT_TRUE(WaitFor([&] {
+      std::string screen = pane.Capture();
+      return screen.rfind("Working", 0) == 0 && screen.find("Stopped") == std::string::npos;
+    })) << pane.Capture();
+    pane.Keys("x");
+    ASSERT_TRUE(pane.Shows("Working done")) << pane.Capture();
+  }
 }
 
 // Runs console_demo on a pseudo-terminal of 100 x 30 (terminal mode) and answers each "Rung" it
