@@ -54,15 +54,15 @@ void ShowProgress(LintarState& s) {
 
 namespace {
 
-void Search(LintarState& s, MemorySearch search) {
-  if (!s.InMemory) return SearchByRereading(s);
-  if (search == MemorySearch::kIndexed) return SearchListByIndex(s);
-  SearchListByWalk(s);
+void Search(LintarState& s, SearchMethod search) {
+  const bool indexed = search == SearchMethod::kIndexed;
+  if (s.InMemory) return indexed ? SearchListByIndex(s) : SearchListByWalk(s);
+  indexed ? SearchRereadByIndex(s) : SearchByRereading(s);
 }
 
 }  // namespace
 
-void ComparePass(LintarState& s, MemorySearch search) {
+void ComparePass(LintarState& s, SearchMethod search) {
   SetUpPass(s);
   while (!AtEndChecked(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
@@ -90,18 +90,18 @@ void ComparePass(LintarState& s, MemorySearch search) {
 }
 
 namespace {
-void WriteSameLines(LintarState& s) {
+void WriteSameLines(LintarState& s, SearchMethod search) {
   WriteText("  Number of Same Lines: ");
   WriteInt(s.SameCount);
   if (s.SameOrder) {
-    bool used_up = s.InMemory ? s.Cur == nullptr : AtEndChecked(s.File2);
+    bool used_up = SecondFileUsedUp(s, search);
     WriteText(s.Identical && used_up ? "     (Identical)" : "     (same order)");
   }
   WriteLineEnd();
 }
 }  // namespace
 
-void WriteReport(LintarState& s) {
+void WriteReport(LintarState& s, SearchMethod search) {
   CloseText(s.File1);
   IoCheck();
   WriteChar(13);
@@ -143,7 +143,7 @@ void WriteReport(LintarState& s) {
         WriteText("  No 1st File Lines found in 2nd File.");
         WriteLineEnd();
       } else {
-        WriteSameLines(s);
+        WriteSameLines(s, search);
       }
     }
     TextAttr = 10;

@@ -10,8 +10,8 @@ namespace vorn {
 // The progress line of the check at LineNo: " In Progress ", LineNo in a field of 7, the bar
 // and Lines1, then a carriage return; Esc waiting sets EscPressed, any other key is swallowed.
 void ShowProgress(LintarState& s);
-void ComparePass(LintarState& s, MemorySearch search);
+void ComparePass(LintarState& s, SearchMethod search);
 // Ends the run: output file closed (with its Esc marker), the report, exit code 0.
-[[noreturn]] void WriteReport(LintarState& s);
+[[noreturn]] void WriteReport(LintarState& s, SearchMethod search);
 
 }  // namespace vorn

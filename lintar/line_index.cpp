@@ -5,53 +5,18 @@
 
 #include "engine/dos/console.h"
 #include "engine/toolkit/text.h"
+#include "lintar/line_key.h"
 
 namespace vorn {
-namespace {
-
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  return h;
-}
-
-// A fast 64-bit hash of a short text, eight bytes at a time.
-uint64_t HashText(std::string_view text) {
-  const char* p = text.data();
-  size_t n = text.size();
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xBF58476D1CE4E5B9ull);
-  while (n >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = Mix(h ^ word) * 0x94D049BB133111EBull;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  return Mix(h ^ tail ^ (uint64_t{n} << 56));
-}
-
-}  // namespace
-
 void LineIndex::Reset(bool case_sensitive) {
   Clear();
   case_sensitive_ = case_sensitive;
 }
 
-std::string_view LineIndex::Key(std::string_view text, char* buffer) const {
-  if (case_sensitive_) return text;
-  for (size_t i = 0; i < text.size(); ++i) {
-    buffer[i] = static_cast<char>(UpCaseChar(static_cast<uint8_t>(text[i])));
-  }
-  return {buffer, text.size()};
-}
-
 void LineIndex::Append(LineItem* item) {
   char buffer[ShortStr::kMaxLength];
   items_.push_back(item);
-  hashes_.push_back(HashText(Key(item->View(), buffer)));
+  hashes_.push_back(HashKey(LineKey(item->View(), case_sensitive_, buffer)));
 }
 
 bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
@@ -138,8 +103,8 @@ void LineIndex::Clear() {
 LineIndex::Hit LineIndex::Find(const ShortStr& line) const {
   if (table_.empty()) return {{}, nullptr};
   char buffer[ShortStr::kMaxLength];
-  std::string_view key = Key(line.View(), buffer);
-  uint64_t h = HashText(key);
+  std::string_view key = LineKey(line.View(), case_sensitive_, buffer);
+  uint64_t h = HashKey(key);
   auto low = static_cast<uint32_t>(h);
   const size_t mask = table_.size() - 1;
   for (size_t slot = (h >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {

@@ -45,9 +45,7 @@ class LineIndex {
     uint32_t info;    // the position of a text held once, else kGroupBit | the group's number
     LineItem* first;  // the first item holding the text; nil marks an empty slot
   };
-  // The text a line is indexed by: itself, or upper-cased (a-z only) when case is ignored.
-  std::string_view Key(std::string_view text, char* buffer) const;
-  // Whether `item` has the text `key` (a key made by Key).
+  // Whether `item` has the text `key` (a key made by LineKey).
   bool SameKey(const LineItem* item, std::string_view key) const;
 
   bool case_sensitive_ = true;

@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-void LintarMain(const BuildTexts& texts, MemorySearch search) {
+void LintarMain(const BuildTexts& texts, SearchMethod search) {
   auto state = std::make_unique<LintarState>();
   LintarState& s = *state;
 
@@ -37,7 +37,7 @@ void LintarMain(const BuildTexts& texts, MemorySearch search) {
   WriteStatusLine(s);
 
   ComparePass(s, search);
-  WriteReport(s);
+  WriteReport(s, search);
 }
 
 }  // namespace vorn

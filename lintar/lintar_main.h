@@ -6,10 +6,12 @@
 
 namespace vorn {
 
-// How the in-memory mode finds a line in the list: through the index beside it, or item by item
-// (the reference the index is checked against). Both find the same item with the same effects.
-enum class MemorySearch { kIndexed, kItemWalk };
+// How a line of the first file is found in the second: through the indexes (beside the list in
+// the in-memory mode, of the file's lines in the re-reading mode), or as the reference they are
+// checked against (the list item by item, the file read again from its start). Both find the
+// same line with the same effects.
+enum class SearchMethod { kIndexed, kReference };
 
-void LintarMain(const BuildTexts& texts, MemorySearch search);
+void LintarMain(const BuildTexts& texts, SearchMethod search);
 
 }  // namespace vorn

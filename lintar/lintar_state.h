@@ -8,6 +8,7 @@
 #include "engine/cells/short_str.h"
 #include "engine/dos/files.h"
 #include "lintar/line_index.h"
+#include "lintar/reread_index.h"
 
 namespace vorn {
 
@@ -37,6 +38,10 @@ struct LintarState {
   ListItem* Cur = nullptr;   // where the next in-memory search begins; nil past the last item
   LineIndex Index;           // positions of List's lines by text, in host memory beside it
   uint32_t CurPos = 0;       // Cur's position in List, for the search through Index
+  // The re-reading mode through its index: the second file's lines, and the number of the line
+  // the file would read next (Reread.Lines() at its end).
+  RereadIndex Reread;
+  uint32_t NextLine2 = 0;
 
   // The comparison pass.
   uint32_t LineNo = 0;

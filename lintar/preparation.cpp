@@ -55,12 +55,12 @@ void CountFirstFile(LintarState& s) {
   IoCheck();
 }
 
-void LoadSecondFile(LintarState& s, MemorySearch search) {
+void LoadSecondFile(LintarState& s, SearchMethod search) {
   WritePreparing("2nd File Preparing...");
   s.Loaded2 = 0;
   s.List = ItemList::New();
   OpenInput(s.File2, 2);
-  const bool indexed = search == MemorySearch::kIndexed;
+  const bool indexed = search == SearchMethod::kIndexed;
   if (indexed) s.Index.Reset(s.CaseSensitive);
   // A line item that the heap cannot give ends the loading as a failed HeapHasRoom does.
   bool heap_gave_out = false;
@@ -91,6 +91,10 @@ void LoadSecondFile(LintarState& s, MemorySearch search) {
     s.Index.Clear();
     OpenText(s.File2);
     IoCheck();
+    if (indexed) {
+      s.Reread.Build(s.File2, s.CaseSensitive);
+      IoCheck();
+    }
   }
 }
 

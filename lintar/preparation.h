@@ -17,7 +17,7 @@ void CountFirstFile(LintarState& s);
 // Opens the second file (an error line and exit code 1 when it cannot be), loads its lines
 // into List while the heap has room, closes it and chooses the mode: in memory (Cur on the
 // first item) or re-reading (the second file open again from its start).
-void LoadSecondFile(LintarState& s, MemorySearch search);
+void LoadSecondFile(LintarState& s, SearchMethod search);
 void WriteStatusLine(const LintarState& s);
 
 }  // namespace vorn

@@ -23,7 +23,7 @@ constexpr uint32_t kHeapBytes = kRealModeHeapBytes;
 #endif
 
 void Main() {
-  LintarMain(VORN_BUILD_TEXTS, MemorySearch::kIndexed);
+  LintarMain(VORN_BUILD_TEXTS, SearchMethod::kIndexed);
 }
 
 }  // namespace

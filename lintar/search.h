@@ -2,6 +2,7 @@
 // clears SameOrder and Identical as the comparison's verdicts require.
 #pragma once
 
+#include "lintar/lintar_main.h"
 #include "lintar/lintar_state.h"
 
 namespace vorn {
@@ -16,5 +17,11 @@ void SearchListByIndex(LintarState& s);
 // Re-reading mode: the next line of the second file first; on a mismatch the second file is
 // read again from its start.
 void SearchByRereading(LintarState& s);
+// Re-reading mode through the index of the second file's lines: the same line, the same next
+// line and the same verdicts as reading the file again, reading only the lines that may match.
+void SearchRereadByIndex(LintarState& s);
+// Whether the second file is used up: the list passed in the in-memory mode, the file at its
+// end in the re-reading mode.
+bool SecondFileUsedUp(LintarState& s, SearchMethod search);
 
 }  // namespace vorn

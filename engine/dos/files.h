@@ -34,6 +34,12 @@ void CreateText(TextFile& file);  // for writing; creates or empties the file
 void ReadLine(TextFile& file, ShortStr& line);
 bool AtEnd(TextFile& file);
 void CloseText(TextFile& file);
+// Reading at positions of a file open for reading: TextPosition is the offset, in the file that
+// is actually read, of the next unread byte (the start of the line ReadLine reads next);
+// ReadLineAt reads the text of the line that starts at `position` (as ReadLine would read it
+// there) without moving where ReadLine goes on.
+uint64_t TextPosition(TextFile& file);
+void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line);
 
 void WriteText(TextFile& file, std::string_view text);
 void WriteChar(TextFile& file, uint8_t c);

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,16 +25,37 @@
 namespace vorn {
 
 namespace {
-constexpr size_t kTextBuffer = 1 << 16;
+// Reads of text files are large: a comparer reads files of millions of lines line by line.
+constexpr size_t kTextBuffer = 1 << 18;
+// Reads at a position fetch this much, so that the lines after it come without another read.
+constexpr size_t kWindowBytes = 1 << 16;
 constexpr uint8_t kCtrlZ = 26;
 
-// The bytes at which reading a text line stops: CR, LF and Ctrl-Z (one look-up per byte on the
-// comparer's per-line path, instead of three comparisons).
+// The bytes at which reading a text line stops: CR, LF and Ctrl-Z.
 constexpr auto kEndsText = [] {
   std::array<bool, 256> stops{};
   stops['\r'] = stops['\n'] = stops[kCtrlZ] = true;
   return stops;
 }();
+
+// The number of bytes of [p, p + n) before the first CR, LF or Ctrl-Z; n when there is none.
+// Sixteen bytes at a time where the processor can: this is the per-byte path of every text read.
+size_t TextRunLength(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_cmpeq_epi8(v, ctrl_z));
+    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && !kEndsText[static_cast<uint8_t>(p[i])]) ++i;
+  return i;
+}
 
 bool Pending() {
   return M().io_result != 0;
@@ -97,9 +122,13 @@ struct TextFile::State {
   Mode mode = Mode::kClosed;
   int fd = -1;
   std::vector<char> buffer;
-  size_t pos = 0, end = 0;  // reading: unread bytes are buffer[pos, end)
+  size_t pos = 0, end = 0;     // reading: unread bytes are buffer[pos, end)
+  uint64_t buffer_offset = 0;  // reading: the offset in the file of buffer[0]
   bool physical_end = false;
   ExitLines exit_lines;  // writing: what a signal that ends the program still writes
+  // Reading at positions: the bytes of the file from window_offset on.
+  std::vector<char> window;
+  uint64_t window_offset = 0;
 
   // Reading: makes a byte available unless the file has ended; false at the end.
   bool Fill() {
@@ -108,6 +137,7 @@ struct TextFile::State {
     while (true) {
       ssize_t n = read(fd, buffer.data(), buffer.size());
       if (n > 0) {
+        buffer_offset += end;
         pos = 0;
         end = static_cast<size_t>(n);
         return true;
@@ -186,6 +216,8 @@ void CloseHost(TextFile::State& s) {
   s.mode = TextFile::State::Mode::kClosed;
   s.buffer.clear();
   s.buffer.shrink_to_fit();
+  s.window.clear();
+  s.window.shrink_to_fit();
 }
 }  // namespace
 
@@ -204,6 +236,7 @@ void OpenText(TextFile& file) {
   s.mode = TextFile::State::Mode::kRead;
   s.buffer.resize(kTextBuffer);
   s.pos = s.end = 0;
+  s.buffer_offset = 0;
   s.physical_end = false;
   Register(file);
 }
@@ -252,26 +285,68 @@ void ReadLine(TextFile& file, ShortStr& line) {
   if (!faults.Empty()) {
     if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
   }
-  char text[ShortStr::kMaxLength];
-  int length = 0;
+  bool first_part = true;
   while (s.Fill()) {
-    // Scan the buffered bytes for the line's end in one go.
+    // The buffered part of the line in one go; only a line that crosses the buffer's end has
+    // a second part.
     const char* start = s.buffer.data() + s.pos;
-    size_t avail = s.end - s.pos;
-    size_t k = 0;
-    while (k < avail && !kEndsText[static_cast<uint8_t>(start[k])]) ++k;
-    size_t take = std::min<size_t>(k, ShortStr::kMaxLength - length);
-    std::memcpy(text + length, start, take);
-    length += static_cast<int>(take);
+    size_t k = TextRunLength(start, s.end - s.pos);
+    if (first_part) {
+      line = std::string_view(start, k);
+      first_part = false;
+    } else {
+      line += std::string_view(start, k);
+    }
     s.pos += k;
-    if (k == avail) continue;
+    if (s.pos == s.end) continue;
     char c = s.buffer[s.pos];
     if (c == kCtrlZ) break;  // stays unread: the file has ended
     ++s.pos;
     if (c == '\r' && s.Fill() && s.buffer[s.pos] == '\n') ++s.pos;
     break;
   }
-  line = std::string_view(text, length);
+}
+
+uint64_t TextPosition(TextFile& file) {
+  const TextFile::State& s = *file.state;
+  return s.buffer_offset + s.pos;
+}
+
+void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line) {
+  line = ShortStr();
+  if (Pending()) return;
+  TextFile::State& s = *file.state;
+  if (s.mode != TextFile::State::Mode::kRead || s.console) return Fail(104);
+  FaultRules& faults = M().faults;
+  if (!faults.Empty()) {
+    if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
+  }
+  // A line's text is its first 255 bytes at most: the window must hold them, or the file's end.
+  const uint64_t window_end = s.window_offset + s.window.size();
+  const bool held = !s.window.empty() && position >= s.window_offset &&
+                    (position + ShortStr::kMaxLength <= window_end ||
+                     (s.window.size() < kWindowBytes && position <= window_end));
+  if (!held) {
+    s.window.resize(kWindowBytes);
+    size_t got = 0;
+    while (got < kWindowBytes) {
+      ssize_t n = pread(s.fd, s.window.data() + got, kWindowBytes - got,
+                        static_cast<off_t>(position + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        s.window.clear();
+        return Fail(DosCodeOfErrno(errno));
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    s.window.resize(got);
+    s.window_offset = position;
+  }
+  const char* start = s.window.data() + (position - s.window_offset);
+  size_t avail = s.window.size() - (position - s.window_offset);
+  line =
+      std::string_view(start, TextRunLength(start, std::min<size_t>(avail, ShortStr::kMaxLength)));
 }
 
 bool AtEnd(TextFile& file) {

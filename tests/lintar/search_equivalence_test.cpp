@@ -1,6 +1,8 @@
-// The search through the index against the item-by-item walk it stands for: on many random
-// file pairs (repeated lines, misses, wraps, both letter-case modes, both selections) the two
-// give the same console output, counts, verdict suffix and output file.
+// The searches through the indexes against the searches they stand for (the item-by-item walk
+// in the in-memory mode, reading the second file again in the re-reading mode): on many random
+// file pairs (repeated lines, misses, wraps, lines out of order, lines over 255 characters,
+// both letter-case modes, both selections) the two give the same console output, counts,
+// verdict suffix and output file.
 #include <random>
 
 #include "beadlist/startup.h"
@@ -12,35 +14,50 @@
 namespace vorn {
 namespace {
 
-void WalkMain() {
-  LintarMain(kLintarTexts, MemorySearch::kItemWalk);
+void ReferenceMain() {
+  LintarMain(kLintarTexts, SearchMethod::kReference);
 }
 void ToolkitStart() {
   ToolkitStartUp(BannerVariant::kV113Plus);
 }
-const Program kLintarByWalk = {
-    "LINTAR", kRealModeHeapBytes, {&BeadlistStartUp, &ToolkitStart}, &WalkMain};
-
-using SearchEquivalenceTest = LintarTest;
+const Program kLintarReference = {
+    "LINTAR", kRealModeHeapBytes, {&BeadlistStartUp, &ToolkitStart}, &ReferenceMain};
 
 // Random lines from a small set, in mixed letter case, so that repeats and case-only
 // differences are common; sometimes a line of the first file is absent from the second.
+// Among them lines over 255 characters that differ only after their 255th.
 std::vector<std::string> RandomLines(std::mt19937& rng, int count, int kinds) {
-  static const char* const kWords[] = {"alpha",    "Beta",  "gamma", "",     "x",   "\x84pfel",
-                                       "\x8Epfel", "delta", "ALPHA", "beta", "y y", "gAmMa"};
+  static const std::string kLong(255, 'L');
+  static const std::string kWords[] = {
+      "alpha", "Beta", "gamma", "",      "x",         "\x84pfel",   "\x8Epfel",  "delta",
+      "ALPHA", "beta", "y y",   "gAmMa", kLong + "1", kLong + "22", "l" + kLong, "L" + kLong};
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) lines.push_back(kWords[rng() % kinds]);
   return lines;
 }
 
-TEST_F(SearchEquivalenceTest, IndexFindsWhatTheWalkFinds) {
+// The heap for each mode: the real-mode heap holds every second file of these rounds; 330 bytes
+// hold the list and a short line or two, so that the rest is read from the file again.
+struct Mode {
+  const char* name;
+  uint32_t heap_bytes;
+  const char* turbo;
+};
+const Mode kModes[] = {{"in memory", kRealModeHeapBytes, "Turbo: ON"},
+                       {"re-reading", 330, "Turbo: OFF"}};
+
+class SearchEquivalenceModeTest : public LintarTest, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(SearchEquivalenceModeTest, IndexFindsWhatTheReferenceFinds) {
+  const Mode& mode = GetParam();
   std::mt19937 rng(20240611);
   int suffixes_seen[3] = {0, 0, 0};  // none, same order, identical
+  int rounds_in_mode = 0;
   for (int round = 0; round < 400; ++round) {
-    int kinds = 1 + static_cast<int>(rng() % 12);
+    int kinds = 1 + static_cast<int>(rng() % 16);
     std::vector<std::string> second = RandomLines(rng, static_cast<int>(rng() % 12), kinds);
     std::vector<std::string> first;
-    switch (rng() % 5) {
+    switch (rng() % 6) {
       case 0:  // a copy, perhaps cut short, perhaps with a line changed
         first = second;
         if (!first.empty() && rng() % 2) first.resize(rng() % first.size());
@@ -55,31 +72,43 @@ TEST_F(SearchEquivalenceTest, IndexFindsWhatTheWalkFinds) {
           if (rng() % 3) first.push_back(line);
         }
         break;
+      case 3:  // a copy that goes on past the second file's end with one of its lines repeated
+        first = second;
+        if (!second.empty()) {
+          const std::string& repeated = rng() % 2 ? second.back() : second[rng() % second.size()];
+          first.insert(first.end(), 1 + rng() % 3, repeated);
+        }
+        break;
       default:
-        first = RandomLines(rng, static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 12));
+        first = RandomLines(rng, static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 16));
     }
     WriteFile("ONE.TXT", DosLines(first));
     WriteFile("TWO.TXT", DosLines(second));
     std::vector<std::string> args = {"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"};
     if (rng() % 2) args.push_back("/c");
     if (rng() % 3 == 0) args.push_back("/=");
-    std::string label = "round " + std::to_string(round);
+    std::string label = std::string(mode.name) + ", round " + std::to_string(round);
 
     // Each run starts without an output file, so that the second cannot pass on the first's.
     Remove("OUT.TXT");
-    LintarRun indexed = Run(args);
+    Options indexed_options;
+    indexed_options.heap_bytes = mode.heap_bytes;
+    LintarRun indexed = Run(args, indexed_options);
     bool indexed_wrote = Exists("OUT.TXT");
     std::string indexed_out = ReadFile("OUT.TXT");
     Remove("OUT.TXT");
-    Options walk;
-    walk.program = &kLintarByWalk;
-    LintarRun walked = Run(args, walk);
+    Options reference_options = indexed_options;
+    reference_options.program = &kLintarReference;
+    LintarRun reference = Run(args, reference_options);
     EXPECT_EQ(indexed_wrote, Exists("OUT.TXT")) << label;
     ASSERT_EQ(indexed.code, 0) << label;
-    ASSERT_EQ(walked.code, 0) << label;
+    ASSERT_EQ(reference.code, 0) << label;
     ASSERT_TRUE(indexed.Shows("Lines Read: ")) << label;
-    EXPECT_TRUE(indexed.LineStartingWith("Lines Read: ").find("Turbo: ON") != std::string::npos);
-    EXPECT_EQ(indexed.lines, walked.lines) << label;
+    // A second file of a few short lines fits even the small heap: most are in the mode.
+    if (indexed.LineStartingWith("Lines Read: ").find(mode.turbo) != std::string::npos) {
+      ++rounds_in_mode;
+    }
+    EXPECT_EQ(indexed.lines, reference.lines) << label;
     EXPECT_EQ(indexed_out, ReadFile("OUT.TXT")) << label;
 
     std::string same = indexed.LineStartingWith("  Number of Same Lines: ");
@@ -88,11 +117,18 @@ TEST_F(SearchEquivalenceTest, IndexFindsWhatTheWalkFinds) {
                                                                 : 0;
     ++suffixes_seen[kind];
   }
+  EXPECT_GT(rounds_in_mode, 300);
   // The rounds covered every verdict.
   EXPECT_GT(suffixes_seen[0], 20);
   EXPECT_GT(suffixes_seen[1], 20);
   EXPECT_GT(suffixes_seen[2], 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, SearchEquivalenceModeTest, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                           return info.index == 0 ? std::string("InMemory")
+                                                  : std::string("Rereading");
+                         });
 
 }  // namespace
 }  // namespace vorn

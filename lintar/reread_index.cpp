@@ -1,0 +1,47 @@
+// The re-reading mode's index of the second file's lines, built in one pass over the file.
+#include "lintar/reread_index.h"
+
+#include <algorithm>
+
+#include "engine/cells/short_str.h"
+#include "lintar/line_key.h"
+
+namespace vorn {
+
+void RereadIndex::Build(TextFile& file, bool case_sensitive) {
+  case_sensitive_ = case_sensitive;
+  ShortStr line;
+  // A failure makes AtEnd true: the loop ends, and the failure stays pending.
+  while (!AtEnd(file)) {
+    const uint64_t position = TextPosition(file);
+    ReadLine(file, line);
+    const uint64_t hash = HashOf(line);
+    const uint32_t number = Lines();
+    while (position >> 32 > high_starts_.size()) high_starts_.push_back(number);
+    line_hash_.PushBack(static_cast<uint32_t>(hash));
+    low_offset_.PushBack(static_cast<uint32_t>(position));
+    entries_.PushBack((hash >> 32) << 32 | number);
+  }
+  // Sorted, the entries of one hash stand together and in file order.
+  std::sort(entries_.begin(), entries_.end());
+  // About four entries per bucket: one look-up reads one or two cache lines of entries.
+  bucket_bits_ = 0;
+  while (bucket_bits_ < 32 && (uint64_t{4} << bucket_bits_) < entries_.Size()) ++bucket_bits_;
+  const uint32_t buckets = uint32_t{1} << bucket_bits_;
+  directory_.Assign(buckets + 1, 0);
+  for (const uint64_t entry : entries_)
+    ++directory_[Bucket(static_cast<uint32_t>(entry >> 32)) + 1];
+  for (uint32_t b = 0; b < buckets; ++b) directory_[b + 1] += directory_[b];
+}
+
+uint64_t RereadIndex::PositionOf(uint32_t line) const {
+  const auto high = static_cast<uint64_t>(
+      std::upper_bound(high_starts_.begin(), high_starts_.end(), line) - high_starts_.begin());
+  return high << 32 | low_offset_[line];
+}
+
+uint64_t RereadIndex::HashOf(std::string_view text) const {
+  return LineKeyHash(text, case_sensitive_);
+}
+
+}  // namespace vorn

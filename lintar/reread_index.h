@@ -1,0 +1,60 @@
+// The index of the second file's lines for the re-reading mode, in host memory: for every line
+// its position in the file and a hash of its key (the text as EqualStr compares it), so that a
+// search can go straight to the first line that may match instead of reading the file again
+// from its start. It holds no text: a line that may match is confirmed by reading it at its
+// position. About 17 bytes per line: the low half of each line's hash and of its position, and
+// one sorted entry per line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/dos/files.h"
+#include "lintar/growing_array.h"
+
+namespace vorn {
+
+class RereadIndex {
+ public:
+  // Reads `file` from its current position to its end once and indexes every line read. A
+  // failure ends the reading and stays pending for the caller.
+  void Build(TextFile& file, bool case_sensitive);
+
+  uint32_t Lines() const { return static_cast<uint32_t>(line_hash_.Size()); }
+  uint64_t PositionOf(uint32_t line) const;
+  // The hash a first-file line is looked up by.
+  uint64_t HashOf(std::string_view text) const;
+  // False when `line` cannot equal a text of this hash.
+  bool MayEqual(uint32_t line, uint64_t hash) const {
+    return line_hash_[line] == static_cast<uint32_t>(hash);
+  }
+  // The first line, in file order, among those that may equal a text of this hash for which
+  // `equal` (given a line number) is true; none when there is no such line.
+  template <typename Equal>
+  std::optional<uint32_t> FirstEqual(uint64_t hash, Equal equal) const {
+    const auto high = static_cast<uint32_t>(hash >> 32);
+    const uint32_t bucket = Bucket(high);
+    for (uint32_t i = directory_[bucket]; i < directory_[bucket + 1]; ++i) {
+      const uint64_t entry = entries_[i];
+      if (static_cast<uint32_t>(entry >> 32) != high) continue;
+      const auto line = static_cast<uint32_t>(entry);
+      if (MayEqual(line, hash) && equal(line)) return line;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
+
+  bool case_sensitive_ = true;
+  GrowingArray<uint32_t> line_hash_;   // per line: the low half of its hash
+  GrowingArray<uint32_t> low_offset_;  // per line: the low half of its position
+  std::vector<uint32_t> high_starts_;  // the first line at or past each further 4 GiB
+  GrowingArray<uint64_t> entries_;     // the high half of each hash, then the line; sorted
+  GrowingArray<uint32_t> directory_;   // per bucket of high halves: its first entry
+  uint32_t bucket_bits_ = 0;
+};
+
+}  // namespace vorn
