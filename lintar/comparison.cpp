@@ -7,6 +7,7 @@
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
+#include "lintar/first_file_ahead.h"
 #include "lintar/io_errors.h"
 #include "lintar/search.h"
 
@@ -60,32 +61,54 @@ void Search(LintarState& s, SearchMethod search) {
   indexed ? SearchRereadByIndex(s) : SearchByRereading(s);
 }
 
+// Line1 looked up, counted and written when selected.
+void CompareLine(LintarState& s, SearchMethod search) {
+  s.Found = false;
+  Search(s, search);
+  bool selected;
+  if (s.Found) {
+    ++s.SameCount;
+    selected = !s.WriteMissing;
+  } else {
+    ++s.DiffCount;
+    selected = s.WriteMissing;
+  }
+  if (selected) {
+    if (s.OutName.Empty()) ClearToLineEnd();
+    WriteText(s.OutFile, s.Line1);
+    IoCheck();
+    WriteLineEnd(s.OutFile);
+    IoCheck();
+  }
+  ++s.LineNo;
+}
+
 }  // namespace
 
 void ComparePass(LintarState& s, SearchMethod search) {
   SetUpPass(s);
-  while (!AtEndChecked(s.File1) && !s.EscPressed) {
+  if (search == SearchMethod::kReference) {
+    while (!AtEndChecked(s.File1) && !s.EscPressed) {
+      if (s.LineNo % 32 == 1) ShowProgress(s);
+      ReadLine(s.File1, s.Line1);
+      IoCheck();
+      CompareLine(s, search);
+    }
+    return;
+  }
+  // The look-ups of the next lines ask for their memory while this one is compared.
+  constexpr size_t kSoon = 8, kSooner = 4;
+  FirstFileAhead ahead(s.CaseSensitive);
+  while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
-    ReadLine(s.File1, s.Line1);
-    IoCheck();
-    s.Found = false;
-    Search(s, search);
-    bool selected;
-    if (s.Found) {
-      ++s.SameCount;
-      selected = !s.WriteMissing;
+    ahead.Read(s.Line1);
+    s.Line1Hash = ahead.Hash();
+    if (s.InMemory) {
+      s.Index.Prefetch(ahead.HashAhead(kSoon), ahead.HashAhead(kSooner));
     } else {
-      ++s.DiffCount;
-      selected = s.WriteMissing;
+      s.Reread.Prefetch(ahead.HashAhead(kSoon), ahead.HashAhead(kSooner));
     }
-    if (selected) {
-      if (s.OutName.Empty()) ClearToLineEnd();
-      WriteText(s.OutFile, s.Line1);
-      IoCheck();
-      WriteLineEnd(s.OutFile);
-      IoCheck();
-    }
-    ++s.LineNo;
+    CompareLine(s, search);
   }
 }
 

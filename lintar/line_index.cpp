@@ -100,11 +100,25 @@ void LineIndex::Clear() {
   positions_ = {};
 }
 
-LineIndex::Hit LineIndex::Find(const ShortStr& line) const {
+void LineIndex::Prefetch(uint64_t soon, uint64_t sooner) const {
+  if (table_.empty()) return;
+  const size_t mask = table_.size() - 1;
+  __builtin_prefetch(&table_[(soon >> 32) & mask]);
+  const auto low = static_cast<uint32_t>(sooner);
+  for (size_t slot = (sooner >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {
+    if (table_[slot].hash != low) continue;
+    // An item's text block follows it on the heap as it was loaded.
+    const auto* item = reinterpret_cast<const char*>(table_[slot].first);
+    __builtin_prefetch(item);
+    __builtin_prefetch(item + 64);
+    return;
+  }
+}
+
+LineIndex::Hit LineIndex::Find(const ShortStr& line, uint64_t h) const {
   if (table_.empty()) return {{}, nullptr};
   char buffer[ShortStr::kMaxLength];
   std::string_view key = LineKey(line.View(), case_sensitive_, buffer);
-  uint64_t h = HashKey(key);
   auto low = static_cast<uint32_t>(h);
   const size_t mask = table_.size() - 1;
   for (size_t slot = (h >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {

@@ -32,8 +32,11 @@ class LineIndex {
     std::span<const uint32_t> positions;  // ascending; empty when no item holds the text
     LineItem* first;                      // the item at positions[0]
   };
-  // The items whose text equals `line` under the case rule.
-  Hit Find(const ShortStr& line) const;
+  // The items whose text equals `line` under the case rule; `hash` is LineKeyHash of it.
+  Hit Find(const ShortStr& line, uint64_t hash) const;
+  // Asks for the memory that Find will read for texts of these hashes, soon (the slot) and
+  // sooner (the slot, looked up now, and the item it names).
+  void Prefetch(uint64_t soon, uint64_t sooner) const;
 
  private:
   // A text held by one item has its position in the slot itself, so that the common look-up

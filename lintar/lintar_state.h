@@ -25,7 +25,8 @@ struct LintarState {
 
   TextFile File1;
   TextFile File2;
-  ShortStr Line1;  // the current first-file line (scratch before the pass)
+  ShortStr Line1;          // the current first-file line (scratch before the pass)
+  uint64_t Line1Hash = 0;  // LineKeyHash of Line1, for the searches through the indexes
   ShortStr Line2;  // the last second-file line read; before that the second name's name part
 
   // Line counters, 32 bits wide.

@@ -24,12 +24,17 @@ class RereadIndex {
 
   uint32_t Lines() const { return static_cast<uint32_t>(line_hash_.Size()); }
   uint64_t PositionOf(uint32_t line) const;
-  // The hash a first-file line is looked up by.
-  uint64_t HashOf(std::string_view text) const;
+  // Asks for the memory that FirstEqual will read for these hashes, soon (the bucket) and
+  // sooner (the bucket, read now, and its entries).
+  void Prefetch(uint64_t soon, uint64_t sooner) const {
+    __builtin_prefetch(&directory_[Bucket(static_cast<uint32_t>(soon >> 32))]);
+    __builtin_prefetch(&entries_[directory_[Bucket(static_cast<uint32_t>(sooner >> 32))]]);
+  }
   // False when `line` cannot equal a text of this hash.
   bool MayEqual(uint32_t line, uint64_t hash) const {
     return line_hash_[line] == static_cast<uint32_t>(hash);
   }
+  // `hash` is LineKeyHash of a first-file line under the case rule of Build.
   // The first line, in file order, among those that may equal a text of this hash for which
   // `equal` (given a line number) is true; none when there is no such line.
   template <typename Equal>
@@ -48,7 +53,6 @@ class RereadIndex {
  private:
   uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
 
-  bool case_sensitive_ = true;
   GrowingArray<uint32_t> line_hash_;   // per line: the low half of its hash
   GrowingArray<uint32_t> low_offset_;  // per line: the low half of its position
   std::vector<uint32_t> high_starts_;  // the first line at or past each further 4 GiB

@@ -43,7 +43,7 @@ void SearchListByIndex(LintarState& s) {
     s.SameOrder = false;
     first_compared = 0;
   }
-  LineIndex::Hit hit = s.Index.Find(s.Line1);
+  LineIndex::Hit hit = s.Index.Find(s.Line1, s.Line1Hash);
   std::span<const uint32_t> at = hit.positions;
   if (at.empty()) {
     s.SameOrder = false;
@@ -81,7 +81,7 @@ bool RereadLineEquals(LintarState& s, uint32_t line) {
 void SearchRereadByIndex(LintarState& s) {
   const RereadIndex& index = s.Reread;
   const uint32_t lines = index.Lines();
-  const uint64_t hash = index.HashOf(s.Line1);
+  const uint64_t hash = s.Line1Hash;
   const bool has_next = s.NextLine2 < lines;
   if (!has_next) s.Identical = false;
   if (s.NextLine2 > 0 || has_next) {

@@ -1,0 +1,57 @@
+// Reading the first file ahead of the comparison, in batches.
+#include "lintar/first_file_ahead.h"
+
+#include "engine/dos/system.h"
+#include "lintar/line_key.h"
+
+namespace vorn {
+namespace {
+// Enough lines for the look-ups to run ahead; few enough to stay in the processor's caches.
+constexpr size_t kBatchLines = 256;
+}  // namespace
+
+void FirstFileAhead::ReadBatch(TextFile& file) {
+  text_.clear();
+  starts_.assign(1, 0);
+  hashes_.clear();
+  next_ = 0;
+  ShortStr line;
+  while (hashes_.size() < kBatchLines) {
+    const bool at_end = vorn::AtEnd(file);
+    if (int code = IoResult()) {
+      failed_ = Failed::kAtEnd;
+      failure_code_ = code;
+      return;
+    }
+    if (at_end) {
+      file_ended_ = true;
+      return;
+    }
+    vorn::ReadLine(file, line);
+    if (int code = IoResult()) {
+      failed_ = Failed::kRead;
+      failure_code_ = code;
+      return;
+    }
+    text_.insert(text_.end(), line.Data(), line.Data() + line.Length());
+    starts_.push_back(static_cast<uint32_t>(text_.size()));
+    hashes_.push_back(LineKeyHash(line, case_sensitive_));
+  }
+}
+
+bool FirstFileAhead::AtEnd(TextFile& file) {
+  if (next_ < hashes_.size()) return false;
+  if (failed_ == Failed::kAtEnd) FatalError(failure_code_);
+  if (failed_ == Failed::kRead) return false;
+  if (file_ended_) return true;
+  ReadBatch(file);
+  return AtEnd(file);
+}
+
+void FirstFileAhead::Read(ShortStr& line) {
+  if (next_ == hashes_.size()) FatalError(failure_code_);
+  line = std::string_view(text_.data() + starts_[next_], starts_[next_ + 1] - starts_[next_]);
+  ++next_;
+}
+
+}  // namespace vorn

@@ -1,0 +1,44 @@
+// The first file read a batch of lines ahead of the comparison, with the hash of each line's
+// key, so that the look-ups of the lines to come can ask for their memory early. The pass sees
+// the file as if it were read line by line: a read or end test that fails ends the batch, and
+// its code becomes the fatal error when the pass reaches the point where it happened.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/cells/short_str.h"
+#include "engine/dos/files.h"
+
+namespace vorn {
+
+class FirstFileAhead {
+ public:
+  explicit FirstFileAhead(bool case_sensitive) : case_sensitive_(case_sensitive) {}
+
+  // Whether the file has no line left; reads the next batch when none is buffered.
+  bool AtEnd(TextFile& file);
+  // The next line, and its hash; pre: AtEnd was false.
+  void Read(ShortStr& line);
+  uint64_t Hash() const { return hashes_[next_ - 1]; }
+  // The hash of the line `k` lines after the one read last, or 0 past the batch.
+  uint64_t HashAhead(size_t k) const {
+    return next_ - 1 + k < hashes_.size() ? hashes_[next_ - 1 + k] : 0;
+  }
+
+ private:
+  enum class Failed { kNo, kAtEnd, kRead };
+  void ReadBatch(TextFile& file);
+
+  bool case_sensitive_;
+  std::vector<char> text_;        // the batch's lines one after another
+  std::vector<uint32_t> starts_;  // line i is text_[starts_[i], starts_[i + 1])
+  std::vector<uint64_t> hashes_;
+  size_t next_ = 0;  // the next line to read
+  bool file_ended_ = false;
+  Failed failed_ = Failed::kNo;
+  int failure_code_ = 0;
+};
+
+}  // namespace vorn
