@@ -124,6 +124,32 @@ TEST_P(SearchEquivalenceModeTest, IndexFindsWhatTheReferenceFinds) {
   EXPECT_GT(suffixes_seen[2], 20);
 }
 
+// The indexed pass reads the first file ahead in batches; a read that fails is still fatal at
+// the line where reading line by line meets it, with the lines before it written.
+TEST_P(SearchEquivalenceModeTest, AFailedReadOfTheFirstFileStopsAtTheSameLine) {
+  const Mode& mode = GetParam();
+  std::vector<std::string> first;
+  for (int i = 0; i < 700; ++i) first.push_back("line " + std::to_string(i));
+  WriteFile("ONE.TXT", DosLines(first));
+  WriteFile("TWO.TXT", DosLines({"line 1", "line 2", "other", "more", "and more"}));
+  // 700 reads in the counting pass, then the pass fails at its 301st and 601st read.
+  for (const char* faults : {"read:ONE.TXT:161:1000", "read:ONE.TXT:161:1300"}) {
+    Options options;
+    options.heap_bytes = mode.heap_bytes;
+    options.faults = faults;
+    Remove("OUT.TXT");
+    LintarRun indexed = Run({"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"}, options);
+    std::string indexed_out = ReadFile("OUT.TXT");
+    Remove("OUT.TXT");
+    options.program = &kLintarReference;
+    LintarRun reference = Run({"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"}, options);
+    EXPECT_EQ(indexed.code, 161) << faults;
+    EXPECT_EQ(indexed.lines, reference.lines) << faults;
+    EXPECT_EQ(indexed_out, ReadFile("OUT.TXT")) << faults;
+    EXPECT_GT(SplitDosLines(indexed_out).size(), 290u) << faults;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, SearchEquivalenceModeTest, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                            return info.index == 0 ? std::string("InMemory")
