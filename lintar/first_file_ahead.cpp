@@ -50,7 +50,9 @@ bool FirstFileAhead::AtEnd(TextFile& file) {
 
 void FirstFileAhead::Read(ShortStr& line) {
   if (next_ == hashes_.size()) FatalError(failure_code_);
-  line = std::string_view(text_.data() + starts_[next_], starts_[next_ + 1] - starts_[next_]);
+  const uint32_t length = starts_[next_ + 1] - starts_[next_];
+  // A batch of empty lines has no text at all.
+  line = length ? ShortStr(std::string_view(text_.data() + starts_[next_], length)) : ShortStr();
   ++next_;
 }
 

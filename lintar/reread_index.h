@@ -28,7 +28,7 @@ class RereadIndex {
   // sooner (the bucket, read now, and its entries).
   void Prefetch(uint64_t soon, uint64_t sooner) const {
     __builtin_prefetch(&directory_[Bucket(static_cast<uint32_t>(soon >> 32))]);
-    __builtin_prefetch(&entries_[directory_[Bucket(static_cast<uint32_t>(sooner >> 32))]]);
+    __builtin_prefetch(entries_.begin() + directory_[Bucket(static_cast<uint32_t>(sooner >> 32))]);
   }
   // False when `line` cannot equal a text of this hash.
   bool MayEqual(uint32_t line, uint64_t hash) const {
