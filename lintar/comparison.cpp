@@ -55,16 +55,8 @@ void ShowProgress(LintarState& s) {
 
 namespace {
 
-void Search(LintarState& s, SearchMethod search) {
-  const bool indexed = search == SearchMethod::kIndexed;
-  if (s.InMemory) return indexed ? SearchListByIndex(s) : SearchListByWalk(s);
-  indexed ? SearchRereadByIndex(s) : SearchByRereading(s);
-}
-
-// Line1 looked up, counted and written when selected.
-void CompareLine(LintarState& s, SearchMethod search) {
-  s.Found = false;
-  Search(s, search);
+// Line1, looked up (Found set), counted and written when selected.
+void CountAndWrite(LintarState& s) {
   bool selected;
   if (s.Found) {
     ++s.SameCount;
@@ -92,23 +84,34 @@ void ComparePass(LintarState& s, SearchMethod search) {
       if (s.LineNo % 32 == 1) ShowProgress(s);
       ReadLine(s.File1, s.Line1);
       IoCheck();
-      CompareLine(s, search);
+      s.Found = false;
+      s.InMemory ? SearchListByWalk(s) : SearchByRereading(s);
+      CountAndWrite(s);
     }
     return;
   }
-  // The look-ups of the next lines ask for their memory while this one is compared.
+  // In memory, the look-ups of the next lines ask for their memory while this one is compared;
+  // re-reading, a batch's matches are confirmed in one sweep over the second file, so batches
+  // are large.
   constexpr size_t kSoon = 8, kSooner = 4;
-  FirstFileAhead ahead(s.CaseSensitive);
+  constexpr size_t kMemoryBatchLines = 256, kRereadBatchLines = 65536;
+  FirstFileAhead ahead(s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
+  RereadPlan plan;
   while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
+    if (!s.InMemory && ahead.BatchStarts()) {
+      plan.Make(s.Reread, s.File2, s.CaseSensitive, ahead, s.NextLine2);
+    }
     ahead.Read(s.Line1);
     s.Line1Hash = ahead.Hash();
+    s.Found = false;
     if (s.InMemory) {
       s.Index.Prefetch(ahead.HashAhead(kSoon), ahead.HashAhead(kSooner));
+      SearchListByIndex(s);
     } else {
-      s.Reread.Prefetch(ahead.HashAhead(kSoon), ahead.HashAhead(kSooner));
+      ApplyRereadStep(s, plan.At(ahead.Place()));
     }
-    CompareLine(s, search);
+    CountAndWrite(s);
   }
 }
 

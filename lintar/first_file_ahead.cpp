@@ -5,18 +5,13 @@
 #include "lintar/line_key.h"
 
 namespace vorn {
-namespace {
-// Enough lines for the look-ups to run ahead; few enough to stay in the processor's caches.
-constexpr size_t kBatchLines = 256;
-}  // namespace
-
 void FirstFileAhead::ReadBatch(TextFile& file) {
   text_.clear();
   starts_.assign(1, 0);
   hashes_.clear();
   next_ = 0;
   ShortStr line;
-  while (hashes_.size() < kBatchLines) {
+  while (hashes_.size() < batch_lines_) {
     const bool at_end = vorn::AtEnd(file);
     if (int code = IoResult()) {
       failed_ = Failed::kAtEnd;

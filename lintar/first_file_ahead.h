@@ -15,7 +15,9 @@ namespace vorn {
 
 class FirstFileAhead {
  public:
-  explicit FirstFileAhead(bool case_sensitive) : case_sensitive_(case_sensitive) {}
+  // Batches of up to `batch_lines` lines.
+  FirstFileAhead(bool case_sensitive, size_t batch_lines)
+      : case_sensitive_(case_sensitive), batch_lines_(batch_lines) {}
 
   // Whether the file has no line left; reads the next batch when none is buffered.
   bool AtEnd(TextFile& file);
@@ -27,11 +29,22 @@ class FirstFileAhead {
     return next_ - 1 + k < hashes_.size() ? hashes_[next_ - 1 + k] : 0;
   }
 
+  // The batch as a whole: whether the next line read is its first, its lines and their
+  // hashes, and the place in it of the line read last.
+  bool BatchStarts() const { return next_ == 0; }
+  size_t BatchLines() const { return hashes_.size(); }
+  std::string_view TextAt(size_t i) const {
+    return {text_.data() + starts_[i], starts_[i + 1] - starts_[i]};
+  }
+  uint64_t HashAt(size_t i) const { return hashes_[i]; }
+  size_t Place() const { return next_ - 1; }
+
  private:
   enum class Failed { kNo, kAtEnd, kRead };
   void ReadBatch(TextFile& file);
 
   bool case_sensitive_;
+  size_t batch_lines_;
   std::vector<char> text_;        // the batch's lines one after another
   std::vector<uint32_t> starts_;  // line i is text_[starts_[i], starts_[i + 1])
   std::vector<uint64_t> hashes_;

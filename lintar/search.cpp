@@ -64,38 +64,11 @@ void SearchListByIndex(LintarState& s) {
   s.Cur = match == at[0] ? hit.first->GetNext() : s.Index.ItemAt(s.CurPos);
 }
 
-namespace {
-
-// Whether line `line` of the second file equals Line1; it is read into Line2 at its position.
-bool RereadLineEquals(LintarState& s, uint32_t line) {
-  ReadLineAt(s.File2, s.Reread.PositionOf(line), s.Line2);
-  IoCheck();
-  return EqualStr(s.Line1, s.Line2, s.CaseSensitive);
-}
-
-}  // namespace
-
-// The scan compares the next line (at the end: the line read last, none when no line was ever
-// read), then on a mismatch the lines from the first on until the first match, which it reads
-// on from; without a match it stays at the end.
-void SearchRereadByIndex(LintarState& s) {
-  const RereadIndex& index = s.Reread;
-  const uint32_t lines = index.Lines();
-  const uint64_t hash = s.Line1Hash;
-  const bool has_next = s.NextLine2 < lines;
-  if (!has_next) s.Identical = false;
-  if (s.NextLine2 > 0 || has_next) {
-    const uint32_t compared = has_next ? s.NextLine2++ : lines - 1;
-    if (index.MayEqual(compared, hash) && RereadLineEquals(s, compared)) {
-      s.Found = true;
-      return;
-    }
-  }
-  s.SameOrder = false;
-  std::optional<uint32_t> match =
-      index.FirstEqual(hash, [&s](uint32_t line) { return RereadLineEquals(s, line); });
-  s.Found = match.has_value();
-  s.NextLine2 = s.Found ? *match + 1 : lines;
+void ApplyRereadStep(LintarState& s, const RereadPlan::Step& step) {
+  s.Found = step.found;
+  if (step.clears_same_order) s.SameOrder = false;
+  if (step.clears_identical) s.Identical = false;
+  s.NextLine2 = step.next_line2;
 }
 
 bool SecondFileUsedUp(LintarState& s, SearchMethod search) {

@@ -4,6 +4,7 @@
 
 #include "lintar/lintar_main.h"
 #include "lintar/lintar_state.h"
+#include "lintar/reread_plan.h"
 
 namespace vorn {
 
@@ -17,9 +18,10 @@ void SearchListByIndex(LintarState& s);
 // Re-reading mode: the next line of the second file first; on a mismatch the second file is
 // read again from its start.
 void SearchByRereading(LintarState& s);
-// Re-reading mode through the index of the second file's lines: the same line, the same next
-// line and the same verdicts as reading the file again, reading only the lines that may match.
-void SearchRereadByIndex(LintarState& s);
+// Re-reading mode through the index of the second file's lines: the search worked out for Line1
+// by the plan of its batch, with the same line, the same next line and the same verdicts as
+// reading the file again.
+void ApplyRereadStep(LintarState& s, const RereadPlan::Step& step);
 // Whether the second file is used up: the list passed in the in-memory mode, the file at its
 // end in the re-reading mode.
 bool SecondFileUsedUp(LintarState& s, SearchMethod search);

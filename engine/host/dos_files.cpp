@@ -28,7 +28,7 @@ namespace {
 // Reads of text files are large: a comparer reads files of millions of lines line by line.
 constexpr size_t kTextBuffer = 1 << 18;
 // Reads at a position fetch this much, so that the lines after it come without another read.
-constexpr size_t kWindowBytes = 1 << 10;
+constexpr size_t kWindowBytes = 1 << 16;
 constexpr uint8_t kCtrlZ = 26;
 
 // The bytes at which reading a text line stops: CR, LF and Ctrl-Z.
