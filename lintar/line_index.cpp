@@ -1,22 +1,40 @@
 // The comparer's index of the second file's lines by text, in host memory.
 #include "lintar/line_index.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "engine/dos/console.h"
-#include "engine/toolkit/text.h"
 #include "lintar/line_key.h"
 
 namespace vorn {
+
 void LineIndex::Reset(bool case_sensitive) {
   Clear();
   case_sensitive_ = case_sensitive;
 }
 
 void LineIndex::Append(LineItem* item) {
-  char buffer[ShortStr::kMaxLength];
-  items_.push_back(item);
-  hashes_.push_back(HashKey(LineKey(item->View(), case_sensitive_, buffer)));
+  const uint64_t hash = LineKeyHash(item->View(), case_sensitive_);
+  entries_.PushBack(uint64_t{High(hash)} << 32 | Size());
+  items_.PushBack(item);
+}
+
+void LineIndex::Build() {
+  // Sorted, the entries of one hash stand together and in list order.
+  std::sort(entries_.begin(), entries_.end());
+  // About four entries per bucket: a look-up reads one or two cache lines of entries.
+  bucket_bits_ = 0;
+  while (bucket_bits_ < 32 && (uint64_t{4} << bucket_bits_) < entries_.Size()) ++bucket_bits_;
+  const uint32_t buckets = uint32_t{1} << bucket_bits_;
+  directory_.Assign(buckets + 1, 0);
+  for (const uint64_t entry : entries_) ++directory_[Bucket(High(entry)) + 1];
+  for (uint32_t b = 0; b < buckets; ++b) directory_[b + 1] += directory_[b];
+}
+
+void LineIndex::Clear() {
+  items_.Clear();
+  entries_.Clear();
+  directory_.Clear();
 }
 
 bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
@@ -29,106 +47,48 @@ bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
   return true;
 }
 
-void LineIndex::Build() {
-  const uint32_t n = Size();
-  size_t capacity = 16;
-  while (capacity < 2 * static_cast<size_t>(n)) capacity *= 2;
-  table_.assign(capacity, Slot{0, 0, nullptr});
-  const size_t mask = capacity - 1;
-
-  // Each distinct text gets a slot and a group number, by first occurrence; group_start_ first
-  // counts the group's items.
-  std::vector<uint32_t> group_of(n);
-  std::vector<uint32_t> first_position;
-  group_start_.clear();
-  constexpr uint32_t kPrefetchAhead = 16;  // slots are met in random order: ask for them early
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i + kPrefetchAhead < n) {
-      __builtin_prefetch(&table_[(hashes_[i + kPrefetchAhead] >> 32) & mask]);
-    }
-    uint64_t h = hashes_[i];
-    auto low = static_cast<uint32_t>(h);
-    size_t slot = (h >> 32) & mask;
-    while (true) {
-      Slot& s = table_[slot];
-      if (!s.first) {
-        auto group = static_cast<uint32_t>(group_start_.size());
-        s = Slot{low, group, items_[i]};
-        group_of[i] = group;
-        group_start_.push_back(1);
-        first_position.push_back(i);
-        break;
-      }
-      // Two items' texts compared as they stand: no key is made for a text met the first time.
-      if (s.hash == low && EqualStr(s.first->View(), items_[i]->View(), case_sensitive_)) {
-        group_of[i] = s.info;
-        ++group_start_[s.info];
-        break;
-      }
-      slot = (slot + 1) & mask;
-    }
-  }
-  hashes_.clear();
-  hashes_.shrink_to_fit();
-  // Counts to offsets; the positions of each repeated text in ascending order.
-  const auto groups = static_cast<uint32_t>(group_start_.size());
-  uint32_t offset = 0;
-  for (uint32_t g = 0; g < groups; ++g) {
-    uint32_t count = group_start_[g];
-    group_start_[g] = offset;
-    if (count > 1) offset += count;
-  }
-  group_start_.push_back(offset);
-  positions_.assign(offset, 0);
-  std::vector<uint32_t> fill(group_start_.begin(), group_start_.end() - 1);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t g = group_of[i];
-    if (group_start_[g + 1] > group_start_[g]) positions_[fill[g]++] = i;
-  }
-  for (Slot& s : table_) {
-    if (!s.first) continue;
-    uint32_t g = s.info;
-    s.info = group_start_[g + 1] > group_start_[g] ? kGroupBit | g : first_position[g];
-  }
+const uint64_t* LineIndex::FirstEntry(uint32_t high) const {
+  const uint32_t bucket = Bucket(high);
+  const uint64_t* end = entries_.begin() + directory_[bucket + 1];
+  return std::lower_bound(entries_.begin() + directory_[bucket], end, uint64_t{high} << 32);
 }
 
-void LineIndex::Clear() {
-  items_ = {};
-  hashes_ = {};
-  table_ = {};
-  group_start_ = {};
-  positions_ = {};
+std::optional<LineIndex::Match> LineIndex::FindFrom(const ShortStr& line, uint64_t hash,
+                                                    uint32_t from) const {
+  if (directory_.Empty()) return std::nullopt;
+  char buffer[ShortStr::kMaxLength];
+  const std::string_view key = LineKey(line.View(), case_sensitive_, buffer);
+  const uint32_t high = High(hash);
+  const uint64_t* end = entries_.begin() + directory_[Bucket(high) + 1];
+  const uint64_t* first = FirstEntry(high);
+  const uint64_t* at = std::lower_bound(first, end, uint64_t{high} << 32 | from);
+  // Entries of other texts with the same hash half may stand among them: each is confirmed.
+  for (const uint64_t* e = at; e < end && High(*e) == high; ++e) {
+    const auto position = static_cast<uint32_t>(*e);
+    if (SameKey(items_[position], key)) return Match{position, false};
+  }
+  for (const uint64_t* e = first; e < at; ++e) {
+    const auto position = static_cast<uint32_t>(*e);
+    if (SameKey(items_[position], key)) return Match{position, true};
+  }
+  return std::nullopt;
 }
 
-void LineIndex::Prefetch(uint64_t soon, uint64_t sooner) const {
-  if (table_.empty()) return;
-  const size_t mask = table_.size() - 1;
-  __builtin_prefetch(&table_[(soon >> 32) & mask]);
-  const auto low = static_cast<uint32_t>(sooner);
-  for (size_t slot = (sooner >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {
-    if (table_[slot].hash != low) continue;
+void LineIndex::Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3, uint64_t hash4) const {
+  if (directory_.Empty()) return;
+  __builtin_prefetch(&directory_[Bucket(High(hash1))]);
+  __builtin_prefetch(entries_.begin() + directory_[Bucket(High(hash2))]);
+  const uint64_t* e3 = FirstEntry(High(hash3));
+  if (e3 < entries_.end() && High(*e3) == High(hash3)) {
+    __builtin_prefetch(items_.begin() + static_cast<uint32_t>(*e3));
+  }
+  const uint64_t* e4 = FirstEntry(High(hash4));
+  if (e4 < entries_.end() && High(*e4) == High(hash4)) {
     // An item's text block follows it on the heap as it was loaded.
-    const auto* item = reinterpret_cast<const char*>(table_[slot].first);
+    const auto* item = reinterpret_cast<const char*>(items_[static_cast<uint32_t>(*e4)]);
     __builtin_prefetch(item);
     __builtin_prefetch(item + 64);
-    return;
   }
-}
-
-LineIndex::Hit LineIndex::Find(const ShortStr& line, uint64_t h) const {
-  if (table_.empty()) return {{}, nullptr};
-  char buffer[ShortStr::kMaxLength];
-  std::string_view key = LineKey(line.View(), case_sensitive_, buffer);
-  auto low = static_cast<uint32_t>(h);
-  const size_t mask = table_.size() - 1;
-  for (size_t slot = (h >> 32) & mask; table_[slot].first; slot = (slot + 1) & mask) {
-    const Slot& s = table_[slot];
-    if (s.hash != low || !SameKey(s.first, key)) continue;
-    if (!(s.info & kGroupBit)) return {{&s.info, 1}, s.first};
-    uint32_t g = s.info & ~kGroupBit;
-    return {{positions_.data() + group_start_[g], group_start_[g + 1] - group_start_[g]}, s.first};
-  }
-  return {{}, nullptr};
 }
 
 }  // namespace vorn

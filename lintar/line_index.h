@@ -1,16 +1,18 @@
-// The index beside the line list: for each distinct line text (upper-cased when case is
-// ignored) the ascending list positions that hold it, so that a search finds the same item the
-// item-by-item walk would reach without walking. Kept in host memory, so that the DOS heap holds
-// exactly the list. Flat arrays grown geometrically and one open-addressing table: no host
-// allocation per line.
+// The index beside the line list: for every item its position and a hash of its key (the text
+// as EqualStr compares it), sorted, so that a search finds the item the item-by-item walk would
+// reach without walking. Kept in host memory, so that the DOS heap holds exactly the list, and
+// small: per item its address and one sorted entry, and a directory of about one word per four
+// items, 17 bytes an item in all, with no host allocation per item. An item whose hash meets a
+// line's is confirmed against its text.
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "beadlist/line_item.h"
 #include "engine/cells/short_str.h"
+#include "lintar/growing_array.h"
 
 namespace vorn {
 
@@ -20,43 +22,40 @@ class LineIndex {
   void Reset(bool case_sensitive);
   // The list's next item, at position Size().
   void Append(LineItem* item);
-  // Makes the appended items searchable; Positions is valid from here on.
+  // Makes the appended items searchable.
   void Build();
   // Gives all host memory back.
   void Clear();
 
-  uint32_t Size() const { return static_cast<uint32_t>(items_.size()); }
-  // The item at `pos`; nil for Size(), the position past the last item.
-  LineItem* ItemAt(uint32_t pos) const { return pos < Size() ? items_[pos] : nullptr; }
-  struct Hit {
-    std::span<const uint32_t> positions;  // ascending; empty when no item holds the text
-    LineItem* first;                      // the item at positions[0]
+  uint32_t Size() const { return static_cast<uint32_t>(items_.Size()); }
+  LineItem* ItemAt(uint32_t pos) const { return items_[pos]; }
+
+  struct Match {
+    uint32_t position;
+    bool wrapped;  // it lies before `from`: the search passed the end of the list
   };
-  // The items whose text equals `line` under the case rule; `hash` is LineKeyHash of it.
-  Hit Find(const ShortStr& line, uint64_t hash) const;
-  // Asks for the memory that Find will read for texts of these hashes, soon (the slot) and
-  // sooner (the slot, looked up now, and the item it names).
-  void Prefetch(uint64_t soon, uint64_t sooner) const;
+  // The first item at or after position `from`, else the first from the start, whose text
+  // equals `line` under the case rule; none when no item holds it. `hash` is LineKeyHash of
+  // `line`.
+  std::optional<Match> FindFrom(const ShortStr& line, uint64_t hash, uint32_t from) const;
+  // Asks for the memory that FindFrom will read for texts of these hashes, in the order
+  // FindFrom reads it: the directory for the first, the entries for the second (its directory
+  // word read now), the item's address for the third and the item with its text for the fourth.
+  void Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3, uint64_t hash4) const;
 
  private:
-  // A text held by one item has its position in the slot itself, so that the common look-up
-  // reads only the slot and that item. Positions stay below kGroupBit: the heap is at most 2^31
-  // bytes and every item takes more than one of them.
-  static constexpr uint32_t kGroupBit = 0x80000000u;
-  struct Slot {
-    uint32_t hash;    // low half of the text's hash
-    uint32_t info;    // the position of a text held once, else kGroupBit | the group's number
-    LineItem* first;  // the first item holding the text; nil marks an empty slot
-  };
+  static uint32_t High(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
+  // The first entry of this hash half, or the bucket's end.
+  const uint64_t* FirstEntry(uint32_t high) const;
   // Whether `item` has the text `key` (a key made by LineKey).
   bool SameKey(const LineItem* item, std::string_view key) const;
 
   bool case_sensitive_ = true;
-  std::vector<LineItem*> items_;
-  std::vector<uint64_t> hashes_;       // per position, until Build
-  std::vector<Slot> table_;            // size a power of two, at most half full
-  std::vector<uint32_t> group_start_;  // group g: positions_[group_start_[g], group_start_[g+1])
-  std::vector<uint32_t> positions_;    // of the texts held more than once
+  GrowingArray<LineItem*> items_;     // by position
+  GrowingArray<uint64_t> entries_;    // the high half of each item's hash, then its position
+  GrowingArray<uint32_t> directory_;  // per bucket of high halves: its first entry
+  uint32_t bucket_bits_ = 0;
 };
 
 }  // namespace vorn

@@ -37,31 +37,22 @@ void SearchListByIndex(LintarState& s) {
     s.SameOrder = false;
     return;
   }
-  uint32_t start = s.Cur ? s.CurPos : n;
-  uint32_t first_compared = start;
-  if (start == n) {
+  uint32_t first_compared = s.Cur ? s.CurPos : n;
+  if (first_compared == n) {
     s.SameOrder = false;
     first_compared = 0;
   }
-  LineIndex::Hit hit = s.Index.Find(s.Line1, s.Line1Hash);
-  std::span<const uint32_t> at = hit.positions;
-  if (at.empty()) {
+  std::optional<LineIndex::Match> match = s.Index.FindFrom(s.Line1, s.Line1Hash, first_compared);
+  if (!match) {
     s.SameOrder = false;
     s.Identical = false;
     return;  // every item compared once: Cur is back where the search began
   }
-  const auto* next = std::lower_bound(at.data(), at.data() + at.size(), first_compared);
-  uint32_t match;
-  if (next != at.data() + at.size()) {
-    match = *next;
-  } else {
-    s.SameOrder = false;
-    match = at[0];
-  }
-  if (match != first_compared) s.Identical = false;
+  if (match->wrapped) s.SameOrder = false;
+  if (match->position != first_compared) s.Identical = false;
   s.Found = true;
-  s.CurPos = match + 1;
-  s.Cur = match == at[0] ? hit.first->GetNext() : s.Index.ItemAt(s.CurPos);
+  s.CurPos = match->position + 1;
+  s.Cur = s.Index.ItemAt(match->position)->GetNext();
 }
 
 void ApplyRereadStep(LintarState& s, const RereadPlan::Step& step) {
