@@ -93,8 +93,8 @@ void ComparePass(LintarState& s, SearchMethod search) {
   // In memory, the look-ups of the next lines ask for their memory while this one is compared;
   // re-reading, a batch's matches are confirmed in one sweep over the second file, so batches
   // are large.
-  constexpr size_t kAhead = 4;  // lines between the steps of a look-up's prefetching
-  constexpr size_t kMemoryBatchLines = 256, kRereadBatchLines = 65536;
+  constexpr size_t kAhead = 8;  // lines between the steps of a look-up's prefetching
+  constexpr size_t kMemoryBatchLines = 4096, kRereadBatchLines = 65536;
   FirstFileAhead ahead(s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
   RereadPlan plan;
   while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
@@ -106,8 +106,8 @@ void ComparePass(LintarState& s, SearchMethod search) {
     s.Line1Hash = ahead.Hash();
     s.Found = false;
     if (s.InMemory) {
-      s.Index.Prefetch(ahead.HashAhead(4 * kAhead), ahead.HashAhead(3 * kAhead),
-                       ahead.HashAhead(2 * kAhead), ahead.HashAhead(kAhead));
+      s.Index.Prefetch(ahead.HashAhead(3 * kAhead), ahead.HashAhead(2 * kAhead),
+                       ahead.HashAhead(kAhead));
       SearchListByIndex(s);
     } else {
       ApplyRereadStep(s, plan.At(ahead.Place()));

@@ -1,7 +1,7 @@
 // The index beside the line list: for every item its position and a hash of its key (the text
 // as EqualStr compares it), sorted, so that a search finds the item the item-by-item walk would
 // reach without walking. Kept in host memory, so that the DOS heap holds exactly the list, and
-// small: per item its address and one sorted entry, and a directory of about one word per four
+// small: per item one sorted entry with its address, and a directory of about one word per four
 // items, 17 bytes an item in all, with no host allocation per item. An item whose hash meets a
 // line's is confirmed against its text.
 #pragma once
@@ -12,7 +12,7 @@
 
 #include "beadlist/line_item.h"
 #include "engine/cells/short_str.h"
-#include "lintar/growing_array.h"
+#include "lintar/hash_entries.h"
 
 namespace vorn {
 
@@ -27,11 +27,11 @@ class LineIndex {
   // Gives all host memory back.
   void Clear();
 
-  uint32_t Size() const { return static_cast<uint32_t>(items_.Size()); }
-  LineItem* ItemAt(uint32_t pos) const { return items_[pos]; }
+  uint32_t Size() const { return size_; }
 
   struct Match {
     uint32_t position;
+    LineItem* item;
     bool wrapped;  // it lies before `from`: the search passed the end of the list
   };
   // The first item at or after position `from`, else the first from the start, whose text
@@ -40,22 +40,16 @@ class LineIndex {
   std::optional<Match> FindFrom(const ShortStr& line, uint64_t hash, uint32_t from) const;
   // Asks for the memory that FindFrom will read for texts of these hashes, in the order
   // FindFrom reads it: the directory for the first, the entries for the second (its directory
-  // word read now), the item's address for the third and the item with its text for the fourth.
-  void Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3, uint64_t hash4) const;
+  // word read now) and the item with its text for the third.
+  void Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3) const;
 
  private:
-  static uint32_t High(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
-  // The first entry of this hash half, or the bucket's end.
-  const uint64_t* FirstEntry(uint32_t high) const;
   // Whether `item` has the text `key` (a key made by LineKey).
   bool SameKey(const LineItem* item, std::string_view key) const;
 
   bool case_sensitive_ = true;
-  GrowingArray<LineItem*> items_;     // by position
-  GrowingArray<uint64_t> entries_;    // the high half of each item's hash, then its position
-  GrowingArray<uint32_t> directory_;  // per bucket of high halves: its first entry
-  uint32_t bucket_bits_ = 0;
+  uint32_t size_ = 0;
+  HashEntries<LineItem*> entries_;  // by the items' positions, with their addresses
 };
 
 }  // namespace vorn

@@ -9,12 +9,19 @@
 namespace vorn {
 namespace {
 
-uint64_t Mix(uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  return h;
+// The 128-bit product of a and b, its halves folded: the mixing step of the hash.
+uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
+
+uint64_t Word(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+constexpr uint64_t kSeed[] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull};
 
 }  // namespace
 
@@ -29,17 +36,17 @@ std::string_view LineKey(std::string_view text, bool case_sensitive, char* buffe
 uint64_t HashKey(std::string_view key) {
   const char* p = key.data();
   size_t n = key.size();
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xBF58476D1CE4E5B9ull);
-  while (n >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = Mix(h ^ word) * 0x94D049BB133111EBull;
-    p += 8;
-    n -= 8;
+  uint64_t h = kSeed[0] ^ n;
+  // Sixteen bytes a step: one multiplication each.
+  for (; n >= 16; p += 16, n -= 16) h = Fold(Word(p) ^ kSeed[1], Word(p + 8) ^ h);
+  uint64_t a = 0, b = 0;
+  if (n > 8) {
+    a = Word(p);
+    std::memcpy(&b, p + 8, n - 8);
+  } else {
+    std::memcpy(&a, p, n);
   }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  return Mix(h ^ tail ^ (uint64_t{n} << 56));
+  return Fold(Fold(a ^ kSeed[1], b ^ h) ^ kSeed[2], key.size() ^ kSeed[0]);
 }
 
 uint64_t LineKeyHash(std::string_view text, bool case_sensitive) {

@@ -10,7 +10,7 @@ namespace vorn {
 
 // The key of `text`; `buffer` (255 bytes) holds it when it must be folded.
 std::string_view LineKey(std::string_view text, bool case_sensitive, char* buffer);
-// A fast 64-bit hash of a key, eight bytes at a time.
+// A fast 64-bit hash of a key, sixteen bytes at a time.
 uint64_t HashKey(std::string_view key);
 // HashKey of LineKey.
 uint64_t LineKeyHash(std::string_view text, bool case_sensitive);

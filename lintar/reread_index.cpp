@@ -19,18 +19,9 @@ void RereadIndex::Build(TextFile& file, bool case_sensitive) {
     while (position >> 32 > high_starts_.size()) high_starts_.push_back(number);
     line_hash_.PushBack(static_cast<uint32_t>(hash));
     low_offset_.PushBack(static_cast<uint32_t>(position));
-    entries_.PushBack((hash >> 32) << 32 | number);
+    entries_.Add(hash, number);
   }
-  // Sorted, the entries of one hash stand together and in file order.
-  std::sort(entries_.begin(), entries_.end());
-  // About four entries per bucket: one look-up reads one or two cache lines of entries.
-  bucket_bits_ = 0;
-  while (bucket_bits_ < 32 && (uint64_t{4} << bucket_bits_) < entries_.Size()) ++bucket_bits_;
-  const uint32_t buckets = uint32_t{1} << bucket_bits_;
-  directory_.Assign(buckets + 1, 0);
-  for (const uint64_t entry : entries_)
-    ++directory_[Bucket(static_cast<uint32_t>(entry >> 32)) + 1];
-  for (uint32_t b = 0; b < buckets; ++b) directory_[b + 1] += directory_[b];
+  entries_.Build();
 }
 
 uint64_t RereadIndex::PositionOf(uint32_t line) const {

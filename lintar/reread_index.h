@@ -13,6 +13,7 @@
 
 #include "engine/dos/files.h"
 #include "lintar/growing_array.h"
+#include "lintar/hash_entries.h"
 
 namespace vorn {
 
@@ -24,41 +25,35 @@ class RereadIndex {
 
   uint32_t Lines() const { return static_cast<uint32_t>(line_hash_.Size()); }
   uint64_t PositionOf(uint32_t line) const;
-  // Asks for the memory that FirstEqual will read for these hashes, soon (the bucket) and
-  // sooner (the bucket, read now, and its entries).
-  void Prefetch(uint64_t soon, uint64_t sooner) const {
-    __builtin_prefetch(&directory_[Bucket(static_cast<uint32_t>(soon >> 32))]);
-    __builtin_prefetch(entries_.begin() + directory_[Bucket(static_cast<uint32_t>(sooner >> 32))]);
-  }
   // False when `line` cannot equal a text of this hash.
   bool MayEqual(uint32_t line, uint64_t hash) const {
     return line_hash_[line] == static_cast<uint32_t>(hash);
+  }
+  // Asks for the memory that FirstEqual will read for these hashes, soon (the directory) and
+  // sooner (the entries, reading the directory now).
+  void Prefetch(uint64_t soon, uint64_t sooner) const {
+    entries_.PrefetchDirectory(soon);
+    entries_.PrefetchBucket(sooner);
   }
   // `hash` is LineKeyHash of a first-file line under the case rule of Build.
   // The first line, in file order, among those that may equal a text of this hash for which
   // `equal` (given a line number) is true; none when there is no such line.
   template <typename Equal>
   std::optional<uint32_t> FirstEqual(uint64_t hash, Equal equal) const {
-    const auto high = static_cast<uint32_t>(hash >> 32);
-    const uint32_t bucket = Bucket(high);
-    for (uint32_t i = directory_[bucket]; i < directory_[bucket + 1]; ++i) {
-      const uint64_t entry = entries_[i];
-      if (static_cast<uint32_t>(entry >> 32) != high) continue;
-      const auto line = static_cast<uint32_t>(entry);
+    using Entries = HashEntries<NoPayload>;
+    const Entries::Entry* end = entries_.BucketEnd(hash);
+    for (const Entries::Entry* e = entries_.First(hash); e < end && Entries::Of(*e, hash); ++e) {
+      const uint32_t line = Entries::Number(*e);
       if (MayEqual(line, hash) && equal(line)) return line;
     }
     return std::nullopt;
   }
 
  private:
-  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
-
   GrowingArray<uint32_t> line_hash_;   // per line: the low half of its hash
   GrowingArray<uint32_t> low_offset_;  // per line: the low half of its position
   std::vector<uint32_t> high_starts_;  // the first line at or past each further 4 GiB
-  GrowingArray<uint64_t> entries_;     // the high half of each hash, then the line; sorted
-  GrowingArray<uint32_t> directory_;   // per bucket of high halves: its first entry
-  uint32_t bucket_bits_ = 0;
+  HashEntries<NoPayload> entries_;     // of the lines
 };
 
 }  // namespace vorn

@@ -52,7 +52,7 @@ void SearchListByIndex(LintarState& s) {
   if (match->position != first_compared) s.Identical = false;
   s.Found = true;
   s.CurPos = match->position + 1;
-  s.Cur = s.Index.ItemAt(match->position)->GetNext();
+  s.Cur = match->item->GetNext();
 }
 
 void ApplyRereadStep(LintarState& s, const RereadPlan::Step& step) {

@@ -1,0 +1,124 @@
+// The sorted entries both line indexes are made of: per line one entry whose key is the high
+// half of the line's key hash above its number (a list position or a line of the file), with
+// what else the index keeps per line beside it, sorted by key so that the entries of one hash
+// stand together in line order, and a directory by the hash's top bits of about one word per
+// four entries. Sorted in place: no second copy of the entries is ever held.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "lintar/growing_array.h"
+
+namespace vorn {
+
+// Nothing beside the key.
+struct NoPayload {};
+
+template <typename Payload>
+class HashEntries {
+ public:
+  struct Entry {
+    uint64_t key;
+    [[no_unique_address]] Payload payload;
+  };
+
+  static uint32_t High(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  static uint32_t Number(const Entry& entry) { return static_cast<uint32_t>(entry.key); }
+  static bool Of(const Entry& entry, uint64_t hash) { return High(entry.key) == High(hash); }
+
+  // Entries are added in ascending order of their numbers.
+  void Add(uint64_t hash, uint32_t number, Payload payload = {}) {
+    entries_.PushBack(Entry{uint64_t{High(hash)} << 32 | number, payload});
+  }
+  // Sorts the entries and makes the directory; after it they can be looked up.
+  void Build();
+  void Clear() {
+    entries_.Clear();
+    directory_.Clear();
+    bucket_bits_ = 0;
+  }
+  bool Built() const { return !directory_.Empty(); }
+
+  // The entries of `hash` are [First(hash), ...) while Of(entry, hash), all before
+  // BucketEnd(hash). Pre: Built.
+  const Entry* First(uint64_t hash) const { return FirstFrom(hash, 0); }
+  const Entry* BucketEnd(uint64_t hash) const {
+    return entries_.begin() + directory_[Bucket(High(hash)) + 1];
+  }
+  // The first entry of `hash` whose number is at least `from`, or where it would stand.
+  const Entry* FirstFrom(uint64_t hash, uint32_t from) const {
+    const uint32_t bucket = Bucket(High(hash));
+    return Seek(entries_.begin() + directory_[bucket], entries_.begin() + directory_[bucket + 1],
+                uint64_t{High(hash)} << 32 | from);
+  }
+  // The first entry of the sorted [begin, end) whose key is not below `key`.
+  static const Entry* Seek(const Entry* begin, const Entry* end, uint64_t key) {
+    // A bucket holds a few entries: searched in a row; a long one (many lines of one text)
+    // is halved instead.
+    constexpr ptrdiff_t kShort = 16;
+    if (end - begin > kShort) {
+      return std::lower_bound(begin, end, key,
+                              [](const Entry& e, uint64_t k) { return e.key < k; });
+    }
+    while (begin < end && begin->key < key) ++begin;
+    return begin;
+  }
+
+  // Asks for the directory word, and for the bucket's entries (reading the word now).
+  void PrefetchDirectory(uint64_t hash) const {
+    __builtin_prefetch(&directory_[Bucket(High(hash))]);
+  }
+  void PrefetchBucket(uint64_t hash) const {
+    __builtin_prefetch(entries_.begin() + directory_[Bucket(High(hash))]);
+  }
+
+ private:
+  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
+
+  GrowingArray<Entry> entries_;
+  GrowingArray<uint32_t> directory_;  // per bucket: its first entry; one more for the end
+  uint32_t bucket_bits_ = 0;
+};
+
+static_assert(sizeof(HashEntries<NoPayload>::Entry) == 8,
+              "an entry with nothing beside it is its key");
+
+template <typename Payload>
+void HashEntries<Payload>::Build() {
+  // First into 256 parts by the top byte, in place by swaps (each swap puts one entry where it
+  // belongs, and the 256 places being filled stay in the cache), then each part, small enough
+  // for the cache, sorted on its own.
+  constexpr int kPartBits = 8;
+  constexpr uint32_t kParts = 1u << kPartBits;
+  auto part_of = [](const Entry& e) { return static_cast<uint32_t>(e.key >> (64 - kPartBits)); };
+  uint32_t part_start[kParts + 1] = {};
+  for (const Entry& entry : entries_) ++part_start[part_of(entry) + 1];
+  for (uint32_t p = 0; p < kParts; ++p) part_start[p + 1] += part_start[p];
+  uint32_t fill[kParts];
+  std::copy(part_start, part_start + kParts, fill);
+  for (uint32_t p = 0; p < kParts; ++p) {
+    while (fill[p] < part_start[p + 1]) {
+      Entry& slot = entries_[fill[p]];
+      const uint32_t home = part_of(slot);
+      if (home == p) {
+        ++fill[p];
+      } else {
+        std::swap(slot, entries_[fill[home]++]);
+      }
+    }
+    std::sort(entries_.begin() + part_start[p], entries_.begin() + part_start[p + 1],
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  }
+  const size_t n = entries_.Size();
+  bucket_bits_ = 0;
+  while (bucket_bits_ < 32 && (uint64_t{4} << bucket_bits_) < n) ++bucket_bits_;
+  const uint32_t buckets = uint32_t{1} << bucket_bits_;
+  directory_.Assign(buckets + 1, 0);
+  for (const Entry& entry : entries_) ++directory_[Bucket(High(entry.key)) + 1];
+  for (uint32_t b = 0; b < buckets; ++b) directory_[b + 1] += directory_[b];
+}
+
+}  // namespace vorn
