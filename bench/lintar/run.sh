@@ -4,8 +4,9 @@
 # its lines replaced. lintar's real-mode heap holds only a few thousand of them, so it compares
 # in the re-reading mode; lintar2 holds them all. Each program is timed by farm-bench in turn
 # with gawk ('NR==FNR{a[$0];next} !($0 in a)') in the same call, RUNS pairs (default 5), and the
-# table gives medians: wall seconds, the ratio to gawk taken pair by pair, and peak memory. The
-# result lines of lintar, lintar2 and mawk must all equal gawk's. Manual, not part of CI:
+# table gives medians: wall seconds, the ratio to gawk taken pair by pair, and peak memory; then
+# lintar is timed against lintar2 the same way. The result lines of lintar, lintar2 and mawk
+# must all equal gawk's. Manual, not part of CI:
 #   ./bench/lintar/run.sh [build dir]   (after building the suite; installs gawk/mawk if missing)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -50,6 +51,12 @@ for command in lintar lintar2 mawk; do
     "$(figure "$report" 'A/B wall')" "$(figure "$report" 'A peak MiB')" "$(figure "$report" 'B wall s')"
 done
 echo "gawk peak MiB: $(figure lintar2.report 'B peak MiB')"
+# lintar against lintar2 itself, pair by pair.
+farm-bench -n "$runs" --timeout 900 --vs "sh $work/lintar2.sh" -- sh "$work/lintar.sh" >pair.report 2>&1
+echo "lintar / lintar2 wall: $(figure pair.report 'A/B wall') (lintar $(figure pair.report 'A wall s') s, lintar2 $(figure pair.report 'B wall s') s)"
+for command in lintar lintar2; do
+  echo "$command peak: $(figure $command.report 'A peak MiB' | mawk '{ printf "%.1f", $1 * 1048576 / 1000000 }') bytes per line of the second file, all memory included"
+done
 grep -h "Lines Read: " lintar.screen lintar2.screen
 
 status=0
