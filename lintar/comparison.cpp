@@ -94,7 +94,7 @@ void ComparePass(LintarState& s, SearchMethod search) {
   // re-reading, a batch's matches are confirmed in one sweep over the second file, so batches
   // are large.
   constexpr size_t kAhead = 8;  // lines between the steps of a look-up's prefetching
-  constexpr size_t kMemoryBatchLines = 4096, kRereadBatchLines = 65536;
+  constexpr size_t kMemoryBatchLines = 4096, kRereadBatchLines = 32768;
   FirstFileAhead ahead(s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
   RereadPlan plan;
   while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
