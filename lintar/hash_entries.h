@@ -86,32 +86,45 @@ class HashEntries {
 static_assert(sizeof(HashEntries<NoPayload>::Entry) == 8,
               "an entry with nothing beside it is its key");
 
-template <typename Payload>
-void HashEntries<Payload>::Build() {
-  // First into 256 parts by the top byte, in place by swaps (each swap puts one entry where it
-  // belongs, and the 256 places being filled stay in the cache), then each part, small enough
-  // for the cache, sorted on its own.
-  constexpr int kPartBits = 8;
-  constexpr uint32_t kParts = 1u << kPartBits;
-  auto part_of = [](const Entry& e) { return static_cast<uint32_t>(e.key >> (64 - kPartBits)); };
-  uint32_t part_start[kParts + 1] = {};
-  for (const Entry& entry : entries_) ++part_start[part_of(entry) + 1];
-  for (uint32_t p = 0; p < kParts; ++p) part_start[p + 1] += part_start[p];
-  uint32_t fill[kParts];
-  std::copy(part_start, part_start + kParts, fill);
-  for (uint32_t p = 0; p < kParts; ++p) {
-    while (fill[p] < part_start[p + 1]) {
-      Entry& slot = entries_[fill[p]];
+// Sorts [begin, end) by key, whose bits above `shift` + 8 are the same throughout: into 256
+// parts by the next byte, in place by swaps (each swap puts one entry where it belongs, and the
+// 256 places being filled stay in the cache), then each part the same way by the byte below;
+// a few entries are sorted by insertion. Keys are distinct (they hold the line's number).
+template <typename Entry>
+void SortByKey(Entry* begin, Entry* end, int shift) {
+  constexpr ptrdiff_t kFew = 32;
+  if (end - begin <= kFew || shift < 0) {
+    for (Entry* i = begin + (begin < end); i < end; ++i) {
+      Entry moving = *i;
+      Entry* j = i;
+      for (; j > begin && (j - 1)->key > moving.key; --j) *j = *(j - 1);
+      *j = moving;
+    }
+    return;
+  }
+  auto part_of = [shift](const Entry& e) { return static_cast<uint32_t>(e.key >> shift) & 255; };
+  uint32_t start[257] = {};
+  for (const Entry* e = begin; e < end; ++e) ++start[part_of(*e) + 1];
+  for (int p = 0; p < 256; ++p) start[p + 1] += start[p];
+  uint32_t fill[256];
+  std::copy(start, start + 256, fill);
+  for (uint32_t p = 0; p < 256; ++p) {
+    while (fill[p] < start[p + 1]) {
+      Entry& slot = begin[fill[p]];
       const uint32_t home = part_of(slot);
       if (home == p) {
         ++fill[p];
       } else {
-        std::swap(slot, entries_[fill[home]++]);
+        std::swap(slot, begin[fill[home]++]);
       }
     }
-    std::sort(entries_.begin() + part_start[p], entries_.begin() + part_start[p + 1],
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
   }
+  for (int p = 0; p < 256; ++p) SortByKey(begin + start[p], begin + start[p + 1], shift - 8);
+}
+
+template <typename Payload>
+void HashEntries<Payload>::Build() {
+  SortByKey(entries_.begin(), entries_.end(), 56);
   const size_t n = entries_.Size();
   bucket_bits_ = 0;
   while (bucket_bits_ < 32 && (uint64_t{4} << bucket_bits_) < n) ++bucket_bits_;
