@@ -26,7 +26,8 @@ namespace vorn {
 
 namespace {
 // Reads of text files are large: a comparer reads files of millions of lines line by line.
-constexpr size_t kTextBuffer = 1 << 18;
+constexpr size_t kReadBuffer = 1 << 18;
+constexpr size_t kTextBuffer = 1 << 16;  // writing
 // Reads at a position fetch this much, so that the lines after it come without another read.
 constexpr size_t kWindowBytes = 1 << 16;
 constexpr uint8_t kCtrlZ = 26;
@@ -234,7 +235,7 @@ void OpenText(TextFile& file) {
   if (fd < 0) return;
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;
-  s.buffer.resize(kTextBuffer);
+  s.buffer.resize(kReadBuffer);
   s.pos = s.end = 0;
   s.buffer_offset = 0;
   s.physical_end = false;

@@ -407,10 +407,10 @@ void ChangedBetweenPassesMain() {
   RefuseOutputIsInput(s, second_name);
   CountFirstFile(s);
   std::ofstream(g_first_host_path, std::ios::binary | std::ios::trunc) << g_first_after_count;
-  LoadSecondFile(s, MemorySearch::kIndexed);
+  LoadSecondFile(s, SearchMethod::kIndexed);
   WriteStatusLine(s);
-  ComparePass(s, MemorySearch::kIndexed);
-  WriteReport(s);
+  ComparePass(s, SearchMethod::kIndexed);
+  WriteReport(s, SearchMethod::kIndexed);
 }
 const Program kChangedBetweenPasses = {"LINTAR", kRealModeHeapBytes, {}, &ChangedBetweenPassesMain};
 
