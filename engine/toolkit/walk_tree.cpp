@@ -1,7 +1,12 @@
 // The recursive directory walker shared by the programs that total a tree.
 #include "engine/toolkit/walk_tree.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/cells/number_text.h"
 #include "engine/dos/console.h"
+#include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/text.h"
@@ -11,14 +16,28 @@ namespace {
 
 constexpr uint8_t kWalkAttrs = 54;  // hidden, system, directory, archive
 
+constexpr int kCountsColumn = 56;
+
+// P, then "Files/Dirs: " with the file count in 5 and the directory count in 4 at column 56.
+// Counts wider than their fields move that block left, over the end of P, so that it never
+// reaches the window's last column: writing there would wrap the cursor, and a one-row window
+// would scroll the whole line away.
 void ShowProgress(const ShortStr& p, const WalkCounts& counts) {
+  static constexpr char kLabel[] = "Files/Dirs: ";
+  char block[sizeof kLabel + 2 * kNumberTextMax];
+  int n = sizeof kLabel - 1;
+  std::memcpy(block, kLabel, n);
+  n += FormatInt(counts.files, 5, block + n);
+  n += FormatInt(counts.dirs, 4, block + n);
+  const Screen& screen = M().screen;
+  const int width = screen.WindowRight() - screen.WindowLeft() + 1;
+  int column = kCountsColumn;
+  if (column + n > width) column = std::max(1, width - n);
   MoveCursor(1, CursorRow());
   WriteText(p);
   ClearToLineEnd();
-  MoveCursor(56, CursorRow());
-  WriteText("Files/Dirs: ");
-  WriteInt(counts.files, 5);
-  WriteInt(counts.dirs, 4);
+  MoveCursor(column, CursorRow());
+  WriteText(std::string_view(block, n));
 }
 
 // One level of the walk. Each level keeps its own directory part, mask, entry path and search.

@@ -217,6 +217,44 @@ TEST_F(ChainTreeTest, CountsShownAreThoseBeforeTheEntry) {
   EXPECT_EQ(dirs_, 4u);
 }
 
+// Counts wider than their fields move the counter block left so that it ends on the column
+// before the window's last one, over the end of the path; the line never wraps to the next row.
+TEST_F(ChainTreeTest, WideCountsStayOnTheirRow) {
+  const std::string long_dir(52, 'L');  // "D:\" and it, then "\B": a path of 57 characters
+  tree_.Dir(long_dir + "/B");
+  struct Case {
+    const char* dir;
+    uint32_t files;
+    uint32_t dirs;
+    int column;  // where "Files/Dirs: " starts, in the window
+    const char* counts;
+  };
+  const Case cases[] = {
+      {"A", 99999, 9999, 56, "999999999"},
+      {"A", 100000, 9999, 55, "1000009999"},
+      {"A", 99999, 10000, 55, "9999910000"},
+      {"A", 123456, 54321, 54, "12345654321"},
+      {"A", 4294967295u, 4294967295u, 45, "42949672954294967295"},
+      {long_dir.c_str(), 99999, 9999, 56, "999999999"},
+      {long_dir.c_str(), 1000000, 100000, 52, "1000000100000"},
+  };
+  for (const Case& c : cases) {
+    std::string path = std::string("D:\\") + c.dir + "\\B";
+    SCOPED_TRACE(testing::Message() << path << " " << c.files << " " << c.dirs);
+    files_ = c.files;
+    dirs_ = c.dirs;
+    SetWindow(3, 13, 79, 14);
+    EXPECT_EQ(Walk((std::string("D:\\") + c.dir + "\\").c_str(), 1, true), 0);
+    std::string want = path + std::string(77 - path.size(), ' ');
+    std::string block = std::string("Files/Dirs: ") + c.counts;
+    want.replace(c.column - 1, block.size(), block);
+    EXPECT_EQ(tm_.RowText(13).substr(2, 77), want);
+    EXPECT_EQ(tm_.RowText(14).substr(2, 77), std::string(77, ' '));
+    EXPECT_EQ(CursorRow(), 1);
+    EXPECT_EQ(CursorColumn(), 77);
+  }
+}
+
 TEST_F(ChainTreeTest, OtherKeysAreSwallowedWithAPause) {
   struct Case {
     std::string keys;
