@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Times dendrow (plain mode, output to a file) against `du -s --apparent-size -b` and
-# `find -type f -printf '%s\n'` on the same warm tree of 100000 files in 5050 directories,
-# checks dendrow's file count, directory count and bytes against find's, and prints the ratios;
-# a bare C loop of openat, getdents64 and fstatat (walk_floor.c) shows the floor on this host.
+# Times dendrow (plain mode, output to a file) against `gdu -n -s -a -p` (a parallel walker),
+# `du -s --apparent-size -b` and `find -type f -printf '%s\n'` on two warm trees: 100000 files
+# in 5000 directories up to 8 deep, and 1000000 empty files in 1000 directories. Checks
+# dendrow's file count, directory count and bytes against find's, prints the medians of the
+# wall-clock and CPU times and the ratios; a bare C loop of openat, getdents64 and fstatat on
+# one thread (walk_floor.c) shows that floor on this host.
 #   bench/dendrow/run.sh [repetitions]      (default 7; the median of each is compared)
-# DENDROW_BENCH_TREE=DIR keeps the tree in DIR between runs (it is made when missing).
+# DENDROW_BENCH_TREES=DIR keeps the trees in DIR between runs (they are made when missing).
+# BENCH_CPUS=0,1 runs every tool on those processors only (taskset), as on a smaller machine.
+# Fails when dendrow is slower than du, or (with all processors) slower than 0.9 x gdu.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -14,70 +18,81 @@ cmake -S "$repo" -B "$repo/build" >/dev/null
 cmake --build "$repo/build" --target dendrow -j8 >/dev/null
 dendrow="$repo/build/bin/dendrow"
 
-keep_tree="${DENDROW_BENCH_TREE:-}"
-tree="${keep_tree:-$(mktemp -d /tmp/dendrow_bench.XXXXXX)}"
+keep_trees="${DENDROW_BENCH_TREES:-}"
+trees="${keep_trees:-$(mktemp -d /tmp/dendrow_bench.XXXXXX)}"
 work="$(mktemp -d /tmp/dendrow_bench_out.XXXXXX)"
 cleanup() {
   rm -rf "$work"
-  if [ -z "$keep_tree" ]; then rm -rf "$tree"; fi
+  if [ -z "$keep_trees" ]; then rm -rf "$trees"; fi
 }
 trap cleanup EXIT
 
-if [ ! -d "$tree/Top00" ]; then
-  echo "making the tree in $tree ..."
-  mkdir -p "$tree"
-  python3 "$here/make_tree.py" "$tree" 50 100 20
-fi
-
-run_dendrow() { VORN_DRIVE_D="$tree" "$dendrow" 'D:\' </dev/null >"$work/dendrow.txt"; }
-run_du() { du -s --apparent-size -b "$tree" >"$work/du.txt"; }
-run_find() { find "$tree" -type f -printf '%s\n' >"$work/find.txt"; }
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
 cc -O2 -o "$work/walk_floor" "$here/walk_floor.c"
-run_floor() { "$work/walk_floor" "$tree" >"$work/floor.txt"; }
 
-tools=(dendrow du find floor)
-# Warm the caches the same way for all of them.
-for t in "${tools[@]}"; do "run_$t"; done
-
-# Each repetition runs every tool once, so that drift in the machine's load hits them alike.
-declare -A times
-for ((i = 0; i < reps; i++)); do
-  for t in "${tools[@]}"; do
-    start=$(date +%s%N)
-    "run_$t"
-    end=$(date +%s%N)
-    times[$t]+="$(((end - start) / 1000)) "
-  done
-done
-median_ms() {
-  tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -n |
-    awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)] / 1000}'
+# Runs a command with its wall-clock time in ms and its CPU time in s left in $work/time.txt.
+timed() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -o "$work/cpu.txt" -f '%U %S' "${pin[@]}" "$@"
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000)) $(awk '{print $1 + $2}' "$work/cpu.txt")" >"$work/time.txt"
 }
-d_ms=$(median_ms dendrow)
-u_ms=$(median_ms du)
-f_ms=$(median_ms find)
-c_ms=$(median_ms floor)
+run_dendrow() { VORN_DRIVE_D="$1" timed "$dendrow" 'D:\' </dev/null >"$work/dendrow.txt"; }
+run_gdu() { timed gdu -n -s -a -p "$1" >"$work/gdu.txt"; }
+run_du() { timed du -s --apparent-size -b "$1" >"$work/du.txt"; }
+run_find() { timed find "$1" -type f -printf '%s\n' >"$work/find.txt"; }
+run_floor() { timed "$work/walk_floor" "$1" >"$work/floor.txt"; }
+tools=(dendrow gdu du find floor)
 
-# Check dendrow's totals against find's.
-found=$(grep ' Found: ' "$work/dendrow.txt")
-d_files=$(sed -E 's/^ Found: *([0-9]+) files.*/\1/' <<<"$found")
-d_dirs=$(sed -E 's/.* files, ([0-9]+) dirs.*/\1/' <<<"$found")
-d_bytes=$(sed -E 's/.*dirs; *([0-9]+) B .*/\1/' <<<"$found")
-f_files=$(wc -l <"$work/find.txt")
-f_bytes=$(awk '{s += $1} END {printf "%d", s}' "$work/find.txt")
-f_dirs=$(find "$tree" -mindepth 1 -type d | wc -l)
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
 status=0
-if [ "$d_files" != "$f_files" ] || [ "$d_bytes" != "$f_bytes" ] || [ "$d_dirs" != "$f_dirs" ]; then
-  echo "MISMATCH: dendrow $d_files files, $d_dirs dirs, $d_bytes B; find $f_files files, $f_dirs dirs, $f_bytes B"
-  status=1
-else
-  echo "totals agree with find: $d_files files, $d_dirs dirs, $d_bytes B"
-fi
+for shape in deep flat; do
+  tree="$trees/$shape"
+  if [ ! -d "$tree" ]; then
+    echo "making the $shape tree in $tree ..."
+    python3 "$here/make_tree.py" "$tree" "$shape"
+  fi
+  # Warm the caches the same way for all of them.
+  for t in "${tools[@]}"; do "run_$t" "$tree"; done
 
-echo "median of $reps runs: dendrow $d_ms ms, du $u_ms ms, find $f_ms ms, C loop $c_ms ms"
-awk -v d="$d_ms" -v u="$u_ms" -v f="$f_ms" -v c="$c_ms" 'BEGIN {
-  printf "dendrow/du = %.2f, dendrow/find = %.2f (below 1: dendrow is faster), dendrow/C loop = %.2f\n", d / u, d / f, d / c
-  if (d > u) { print "dendrow is SLOWER than du"; exit 1 }
-  print "dendrow is at least as fast as du"
-}' || status=1
+  # Each repetition runs every tool once, so that drift in the machine's load hits them alike.
+  declare -A wall=() cpu=()
+  for ((i = 0; i < reps; i++)); do
+    for t in "${tools[@]}"; do
+      "run_$t" "$tree"
+      read -r ms cpu_s <"$work/time.txt"
+      wall[$t]+="$ms "
+      cpu[$t]+="$cpu_s "
+    done
+  done
+
+  found=$(grep ' Found: ' "$work/dendrow.txt")
+  d_files=$(sed -E 's/^ Found: *([0-9]+) files.*/\1/' <<<"$found")
+  d_dirs=$(sed -E 's/.* files, ([0-9]+) dirs.*/\1/' <<<"$found")
+  d_bytes=$(sed -E 's/.*dirs; *([0-9]+) B .*/\1/' <<<"$found")
+  f_files=$(wc -l <"$work/find.txt")
+  f_bytes=$(awk '{s += $1} END {printf "%d", s}' "$work/find.txt")
+  f_dirs=$(find "$tree" -mindepth 1 -type d | wc -l)
+  if [ "$d_files" != "$f_files" ] || [ "$d_bytes" != "$f_bytes" ] || [ "$d_dirs" != "$f_dirs" ]; then
+    echo "$shape: MISMATCH: dendrow $d_files files, $d_dirs dirs, $d_bytes B; find $f_files files, $f_dirs dirs, $f_bytes B"
+    status=1
+  else
+    echo "$shape tree: totals agree with find: $d_files files, $d_dirs dirs, $d_bytes B"
+  fi
+  line="  median of $reps runs, wall ms (CPU s):"
+  for t in "${tools[@]}"; do
+    line+=" $t $(median "${wall[$t]}") ($(median "${cpu[$t]}"))"
+  done
+  echo "$line"
+  awk -v d="$(median "${wall[dendrow]}")" -v g="$(median "${wall[gdu]}")" \
+    -v u="$(median "${wall[du]}")" -v f="$(median "${wall[find]}")" -v pinned="${BENCH_CPUS:-}" 'BEGIN {
+    printf "  dendrow/gdu = %.2f, dendrow/du = %.2f, dendrow/find = %.2f\n", d / g, d / u, d / f
+    if (d > u) { print "  dendrow is SLOWER than du"; exit 1 }
+    if (pinned == "" && d > 0.9 * g) { print "  dendrow takes MORE than 0.9 x gdu"; exit 1 }
+  }' || status=1
+  unset wall cpu
+done
 exit $status

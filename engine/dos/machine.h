@@ -17,6 +17,7 @@
 
 namespace vorn {
 
+class ListingPool;
 class TextFile;
 
 struct Tone {
@@ -60,14 +61,16 @@ struct Machine {
   Speaker speaker;
   Heap heap;
 
-  std::vector<std::string> params;  // [0] is the program's name
+  std::vector<std::string> params;     // [0] is the program's name
   std::array<std::string, 26> drives;  // host directory of each drive letter; empty: unmapped
   FaultRules faults;
   bool keep_cache = false;  // binary reads go through the host's page cache
   std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
 
-  int io_result = 0;     // the pending I/O result; 0 when none
-  int search_result = 0; // the last directory search's result
+  int io_result = 0;        // the pending I/O result; 0 when none
+  int search_result = 0;    // the last directory search's result
+  int search_threads = -1;  // threads that read a walk's listings ahead; -1: sized to the host
+  ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
   uint8_t open_mode = 2;
   std::vector<TextFile*> open_text_files;  // flushed before the program ends
   std::vector<std::unique_ptr<SpoolFile>> spools;

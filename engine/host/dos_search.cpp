@@ -13,6 +13,7 @@
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/host/dos_path.h"
+#include "engine/host/listing_pool.h"
 
 namespace vorn {
 
@@ -25,12 +26,14 @@ struct SearchCursor {
   std::string mask;           // DOS wildcard
   std::string dir_dos_name;   // last name of the directory, for the fault rules
   uint8_t attr_mask = 0;
-  int dots_left = 0;  // "." and ".." still to give
+  int dots_left = 0;                    // "." and ".." still to give
+  std::unique_ptr<AheadListing> ahead;  // the records as the walk's pool read them, if it did
   ~SearchCursor() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0 && !ahead) close(fd);
   }
   // The next directory record; nullptr at the end or, with errno set, on a failure.
   dirent64* NextRecord() {
+    if (ahead) return ahead->NextRecord();
     if (at >= filled) {
       errno = 0;
       ssize_t n;
@@ -46,6 +49,10 @@ struct SearchCursor {
     auto* record = reinterpret_cast<dirent64*>(records.get() + at);
     at += record->d_reclen;
     return record;
+  }
+  // fstatat of the record NextRecord gave last.
+  int StatOf(const dirent64* record, struct stat* st, int flags) {
+    return ahead ? ahead->StatOfLast(st, flags) : fstatat(fd, record->d_name, st, flags);
   }
   static constexpr size_t kRecordBytes = 32768;
 };
@@ -94,7 +101,6 @@ int Step(SearchEntry& entry, bool counted) {
       return 0;
     }
   }
-  int dfd = c.fd;
   while (true) {
     dirent64* e = c.NextRecord();
     if (!e) return errno ? DosCodeOfErrno(errno) : 18;
@@ -113,11 +119,11 @@ int Step(SearchEntry& entry, bool counted) {
     if (!is_dir) {
       // A link counts as what it names, but a link to a directory is never entered or listed.
       int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-      if (fstatat(dfd, e->d_name, &st, flags) != 0) continue;
+      if (c.StatOf(e, &st, flags) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         if (type == DT_LNK || !want_dirs) continue;
         struct stat lst;
-        if (fstatat(dfd, e->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
+        if (c.StatOf(e, &lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
           continue;
         }
         is_dir = true;
@@ -171,7 +177,8 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   cursor->dir_dos_name = p.names.empty() ? std::string() : DosNameFromHost(p.names.back());
   if (int code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name)) return Finish(entry, code);
   constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  cursor->fd = open(p.path.c_str(), kDirFlags);
+  if (m.listing_pool) cursor->ahead = m.listing_pool->Take(p.path);
+  cursor->fd = cursor->ahead ? cursor->ahead->Fd() : open(p.path.c_str(), kDirFlags);
   if (cursor->fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     std::string found;
     int code = ResolveExisting(m, p, &found);
@@ -179,7 +186,15 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
     cursor->fd = open(found.c_str(), kDirFlags);
   }
   if (cursor->fd < 0) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
-  cursor->records = std::make_unique<char[]>(SearchCursor::kRecordBytes);
+  if (m.listing_pool && !m.listing_pool->Begun()) {
+    m.listing_pool->Begin(p.path, cursor->fd);
+    cursor->ahead = m.listing_pool->Take(p.path);
+    if (cursor->ahead) {
+      close(cursor->fd);
+      cursor->fd = cursor->ahead->Fd();
+    }
+  }
+  if (!cursor->ahead) cursor->records = std::make_unique<char[]>(SearchCursor::kRecordBytes);
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);

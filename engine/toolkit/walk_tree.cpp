@@ -8,6 +8,7 @@
 #include "engine/dos/console.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
+#include "engine/dos/search_ahead.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/text.h"
 
@@ -17,6 +18,15 @@ namespace {
 constexpr uint8_t kWalkAttrs = 54;  // hidden, system, directory, archive
 
 constexpr int kCountsColumn = 56;
+
+// Bell, backspace, line feed and carriage return: the bytes console output acts on.
+bool HasControlByte(const ShortStr& s) {
+  for (int i = 0; i < s.Length(); ++i) {
+    uint8_t c = s[i];
+    if (c == 7 || c == 8 || c == 10 || c == 13) return true;
+  }
+  return false;
+}
 
 // P, then "Files/Dirs: " with the file count in 5 and the directory count in 4 at column 56.
 // Counts wider than their fields move that block left, over the end of P, so that it never
@@ -34,6 +44,20 @@ void ShowProgress(const ShortStr& p, const WalkCounts& counts) {
   int column = kCountsColumn;
   if (column + n > width) column = std::max(1, width - n);
   MoveCursor(1, CursorRow());
+  // A walk writes this line for every entry. When P stays inside the row and holds no byte the
+  // console acts on, the line goes in as one run that leaves the cells and the cursor exactly
+  // as the steps below do.
+  const int end = column - 1 + n;
+  if (p.Length() < width && end < width && !HasControlByte(p)) {
+    char row[Screen::kColumns];
+    const int kept = std::min(p.Length(), column - 1);
+    std::memcpy(row, p.Data(), kept);
+    std::memset(row + kept, ' ', column - 1 - kept);
+    std::memcpy(row + column - 1, block, n);
+    WriteText(std::string_view(row, end));
+    ClearToLineEnd();
+    return;
+  }
   WriteText(p);
   ClearToLineEnd();
   MoveCursor(column, CursorRow());
@@ -42,7 +66,7 @@ void ShowProgress(const ShortStr& p, const WalkCounts& counts) {
 
 // One level of the walk. Each level keeps its own directory part, mask, entry path and search.
 uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recurse,
-                  const WalkRules& rules) {
+                  const WalkRules& rules, SearchAhead& ahead) {
   ShortStr dir, mask;
   SplitPath(path, dir, mask);
   if (mask.Empty()) mask = "*.*";
@@ -58,6 +82,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
     if (mode == 2) ShowProgress(dir + entry.name, counts);
     if (KeyWaiting()) {
       if (ReadKeyCode() == 27) {
+        ahead.Stop();
         WriteLineEnd();
         if (rules.esc_to_column_1) WriteChar(13);
         WriteText("User Interrupt. Esc Pressed...");
@@ -82,7 +107,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
         // Likewise a subdirectory whose path and its "\" do not fit: cut, it would be
         // another path (a directory named "*.*" would be its own parent again).
         bool fits = dir.Length() + entry.name.Length() + 1 <= ShortStr::kMaxLength;
-        stop = fits ? WalkLevel(p + "\\", counts, mode, true, rules) : rules.refused_code;
+        stop = fits ? WalkLevel(p + "\\", counts, mode, true, rules, ahead) : rules.refused_code;
       }
       if (stop != 0) return stop;
     }
@@ -95,13 +120,16 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
 
 uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode, bool recurse,
                      const WalkRules& rules) {
-  return WalkLevel(path, counts, progress_mode, recurse, rules);
+  // A walk that enters every subdirectory it meets asks for the listings in an order known
+  // ahead: threads can read them while the walk shows and counts.
+  SearchAhead ahead(recurse);
+  return WalkLevel(path, counts, progress_mode, recurse, rules, ahead);
 }
 
 uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int32_t& bytes,
                  int progress_mode, bool recurse) {
   WalkCounts counts{files, dirs, bytes, 0};
-  uint8_t result = WalkLevel(path, counts, progress_mode, recurse, WalkRules{});
+  uint8_t result = WalkTreeWith(path, counts, progress_mode, recurse, WalkRules{});
   files = counts.files;
   dirs = counts.dirs;
   bytes = counts.bytes;

@@ -1,0 +1,578 @@
+// The pool that reads directory listings ahead of a depth-first walk. Every directory the pool
+// knows has its place in the walk's order: the place of its parent followed by the chunk and
+// the record of its entry there, so that comparing places compares when the walk meets them.
+// Threads always read the earliest listing that may be read; a listing is read one getdents64
+// chunk at a time, and while one thread makes the fstatat calls of a chunk another may read the
+// next one. What is held ahead is bounded in records, bytes and open directories, except for
+// the listing the walk is waiting for, which is always read.
+#include "engine/host/listing_pool.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+
+constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search itself reads
+constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
+constexpr size_t kMaxBytesAhead = size_t{16} << 20;
+constexpr int kMaxThreads = 8;
+// A directory whose entries changed this recently may change again within the resolution of
+// its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
+constexpr time_t kSettledSeconds = 2;
+
+using Place = std::vector<uint32_t>;
+
+// The pool's lock is held for a few hundred instructions at a time: a thread that finds it
+// taken spins a little before it sleeps, which spares the walk a sleep and a wake-up for
+// most of the times it takes the lock.
+class ShortLock {
+ public:
+  ShortLock() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  ~ShortLock() { pthread_mutex_destroy(&mutex_); }
+  ShortLock(const ShortLock&) = delete;
+  ShortLock& operator=(const ShortLock&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
+struct Made {
+  bool made = false;
+  int flags = 0;
+  int result = 0;
+  int error = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+  timespec mtim{};
+};
+
+}  // namespace
+
+struct Chunk {
+  std::unique_ptr<char[]> records;
+  size_t filled = 0;
+  std::vector<Made> stats;  // one for each record, in order
+  bool ready = false;
+  bool end = false;  // no records: the listing ended here, with `error` (errno) or 0
+  int error = 0;
+  bool counted = false;  // part of what is held ahead
+  size_t Bytes() const { return filled + stats.size() * sizeof(Made); }
+};
+
+struct Listing {
+  std::string key;
+  std::string name;                 // its host name in the parent, until it is opened
+  std::shared_ptr<Listing> parent;  // until it is opened
+  Place place;
+  int fd = -1;
+  int open_error = 0;
+  struct stat dir_stat {};
+  bool settled = false;  // its entries had not changed for a while when it was opened
+  bool opened = false;
+  bool counted_open = false;  // one of the directories open ahead
+  std::deque<Chunk> chunks;   // from the first one not consumed
+  size_t next_chunk = 0;      // how many chunks were begun
+  bool reading = false;       // a thread is in getdents64 on it
+  bool at_end = false;        // its last chunk has been begun
+  bool queued = false;
+  bool claimed = false;  // taken by the walk
+  bool dropped = false;
+  ~Listing() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct PoolState {
+  explicit PoolState(int n) : threads(n) {
+    // Directories open ahead of the walk: a quarter of what the process may open, at most 256.
+    rlimit files;
+    size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+    max_open = std::max<size_t>(4, std::min<size_t>(256, limit / 4));
+  }
+  const int threads;
+  size_t max_open;
+  ShortLock mu;
+  std::condition_variable_any work_cv;   // a listing may be read
+  std::condition_variable_any ready_cv;  // a listing was opened or a chunk is ready
+  // To be read, in walk order: those not yet opened, and those opened with more to read.
+  std::map<Place, std::shared_ptr<Listing>> fresh, more;
+  std::map<Place, std::shared_ptr<Listing>> unclaimed;  // known, not yet taken by the walk
+  std::unordered_map<std::string, std::shared_ptr<Listing>> by_key;
+  std::shared_ptr<Listing> waiting_for;  // the walk waits for it
+  bool walk_waits = false;
+  bool starved = false;                        // a thread sleeps for want of room ahead
+  int idle = 0;                                // threads waiting for work
+  std::vector<std::shared_ptr<Listing>> done;  // dropped, to be let go of by a thread
+  size_t records_ahead = 0, bytes_ahead = 0, open_ahead = 0;
+  bool begun = false;
+  std::atomic<bool> stopping{false};
+  bool stopped = false;  // the threads have ended
+  std::vector<std::thread> workers;
+
+  bool RoomAhead() const {
+    return records_ahead < kMaxRecordsAhead && bytes_ahead < kMaxBytesAhead;
+  }
+
+  void Account(Chunk& c, bool add) {
+    if (c.counted == add) return;
+    c.counted = add;
+    size_t records = c.stats.size(), bytes = c.Bytes();
+    records_ahead = add ? records_ahead + records : records_ahead - records;
+    bytes_ahead = add ? bytes_ahead + bytes : bytes_ahead - bytes;
+    if (!add) Freed();
+  }
+
+  // Threads that found no room ahead are woken only once a good part of it is free again, so
+  // that the walk, consuming, does not wake them for every chunk.
+  void Freed() {
+    if (starved && records_ahead < kMaxRecordsAhead / 4 * 3 &&
+        bytes_ahead < kMaxBytesAhead / 4 * 3 && open_ahead < max_open / 4 * 3) {
+      starved = false;
+      if (idle > 0) work_cv.notify_all();
+    }
+  }
+  void Closed() {
+    --open_ahead;
+    Freed();
+  }
+
+  // Wakes the walk when it waits for what a thread has just done.
+  void Ready() {
+    if (walk_waits) ready_cv.notify_all();
+  }
+
+  // The walk waits for `l` (to be opened, or for its next chunk) until `done` holds.
+  template <typename Done>
+  void WaitFor(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock, Done done) {
+    if (done()) return;
+    waiting_for = l;
+    if (l->queued && idle > 0) work_cv.notify_all();
+    walk_waits = true;
+    ready_cv.wait(lock, done);
+    walk_waits = false;
+    waiting_for.reset();
+  }
+
+  void Queue(const std::shared_ptr<Listing>& l) {
+    if (l->queued || l->reading || l->at_end || l->dropped) return;
+    l->queued = true;
+    (l->opened ? more : fresh).emplace(l->place, l);
+    if (idle > 0) work_cv.notify_one();
+  }
+
+  // Forgets a listing: the walk passed it or is done with it.
+  void Drop(const std::shared_ptr<Listing>& l) {
+    if (l->dropped) return;
+    l->dropped = true;
+    if (l->queued) (l->opened ? more : fresh).erase(l->place);
+    l->queued = false;
+    if (!l->claimed) unclaimed.erase(l->place);
+    auto it = by_key.find(l->key);
+    if (it != by_key.end() && it->second == l) by_key.erase(it);
+    for (Chunk& c : l->chunks) Account(c, false);
+    l->chunks.clear();
+    if (l->counted_open) Closed();
+    l->counted_open = false;
+    l->parent.reset();
+    // Closing the directory is left to a thread, when one next looks for work: the walk does
+    // not wait for it. (At most about as many as are open ahead wait for that.)
+    if (!stopped) done.push_back(l);
+  }
+
+  // The earliest listing a thread may read now, taken off the queue; nullptr when none.
+  std::shared_ptr<Listing> NextWork() {
+    if (waiting_for && waiting_for->queued) return Unqueue(waiting_for);
+    if (!RoomAhead()) return nullptr;
+    bool may_open = !fresh.empty() && open_ahead < max_open;
+    if (!more.empty() && (!may_open || more.begin()->first < fresh.begin()->first)) {
+      return Unqueue(more.begin()->second);
+    }
+    return may_open ? Unqueue(fresh.begin()->second) : nullptr;
+  }
+  std::shared_ptr<Listing> Unqueue(std::shared_ptr<Listing> l) {
+    (l->opened ? more : fresh).erase(l->place);
+    l->queued = false;
+    return l;
+  }
+
+  void Work();
+  void ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock,
+                 char* scratch);
+};
+
+namespace {
+
+bool IsDots(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the directory's entries have not changed for long enough that a later change shows
+// in its time stamps.
+bool Settled(const struct stat& st) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  time_t newest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+  return newest + kSettledSeconds < now.tv_sec;
+}
+
+void Open(Listing& l) {
+  l.fd = openat(l.parent->fd, l.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (l.fd < 0) {
+    l.open_error = errno;
+  } else if (fstat(l.fd, &l.dir_stat) == 0) {
+    l.settled = Settled(l.dir_stat);
+  }
+}
+
+}  // namespace
+
+void PoolState::Work() {
+  std::unique_ptr<char[]> scratch(new char[kRecordBytes]);
+  std::unique_lock<ShortLock> lock(mu);
+  while (!stopping) {
+    if (!done.empty()) {
+      std::vector<std::shared_ptr<Listing>> finished;
+      finished.swap(done);
+      lock.unlock();
+      finished.clear();
+      lock.lock();
+      continue;
+    }
+    std::shared_ptr<Listing> l = NextWork();
+    if (!l) {
+      if (!fresh.empty() || !more.empty()) starved = true;
+      ++idle;
+      work_cv.wait(lock);
+      --idle;
+      continue;
+    }
+    ReadChunk(l, lock, scratch.get());
+  }
+}
+
+// Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
+// Called and returns with `lock` held; releases it while it waits for the host.
+void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock,
+                          char* scratch) {
+  l->reading = true;
+  if (!l->opened && !l->counted_open) {
+    l->counted_open = true;
+    ++open_ahead;
+  }
+  size_t index = l->next_chunk++;
+  l->chunks.emplace_back();
+  bool open_now = !l->opened;
+  lock.unlock();
+
+  if (open_now) Open(*l);
+  ssize_t n = -1;
+  int error = l->open_error;
+  if (l->fd >= 0) {
+    do {
+      n = getdents64(l->fd, scratch, kRecordBytes);
+    } while (n < 0 && errno == EINTR);
+    error = n < 0 ? errno : 0;
+    // A directory removed while it is read answers ENOENT: its listing has simply ended.
+    if (error == ENOENT) error = 0;
+  }
+  // Most directories fit in much less than one chunk: asking again at once finds their end
+  // without another turn through the queue.
+  bool ended = false;
+  if (n > 0 && static_cast<size_t>(n) < kRecordBytes / 2) {
+    ssize_t more;
+    do {
+      more = getdents64(l->fd, scratch + n, kRecordBytes - static_cast<size_t>(n));
+    } while (more < 0 && errno == EINTR);
+    if (more > 0) n += more;
+    ended = more == 0 || (more < 0 && errno == ENOENT);
+  }
+  Chunk got;
+  if (n > 0) {
+    got.filled = static_cast<size_t>(n);
+    got.records.reset(new char[got.filled]);
+    std::memcpy(got.records.get(), scratch, got.filled);
+  } else {
+    got.end = true;
+    got.error = error;
+  }
+
+  // What the getdents64 calls found, told with the lock held: at once when another thread can
+  // read the next chunk while this one makes its fstatat calls, otherwise with the chunk.
+  auto read_done = [&] {
+    l->reading = false;
+    if (open_now) {
+      l->opened = true;
+      l->parent.reset();
+    }
+    if (n <= 0 || ended) l->at_end = true;
+    if (ended) {
+      Chunk& end = l->chunks.emplace_back();
+      end.end = end.ready = true;
+      ++l->next_chunk;
+    }
+    if (!stopping) Queue(l);
+  };
+  const bool goes_on = n > 0 && !ended;
+  if (goes_on) {
+    lock.lock();
+    read_done();
+    Ready();
+    lock.unlock();
+  }
+
+  // The fstatat calls a search makes for a record: those of everything but directories and the
+  // kinds of entry it never lists. An entry of unknown kind that is a directory is one too.
+  std::vector<std::shared_ptr<Listing>> subdirs;
+  for (size_t at = 0; at < got.filled;) {
+    auto* e = reinterpret_cast<dirent64*>(got.records.get() + at);
+    at += e->d_reclen;
+    got.stats.emplace_back();
+    if (IsDots(e->d_name) || stopping.load(std::memory_order_relaxed)) continue;
+    unsigned char type = e->d_type;
+    bool is_dir = type == DT_DIR;
+    if (!is_dir && (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN)) {
+      Made& m = got.stats.back();
+      struct stat st;
+      m.made = true;
+      m.flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+      m.result = fstatat(l->fd, e->d_name, &st, m.flags);
+      m.error = m.result != 0 ? errno : 0;
+      if (m.result == 0) {
+        m.mode = st.st_mode;
+        m.size = st.st_size;
+        m.mtim = st.st_mtim;
+        is_dir = type == DT_UNKNOWN && S_ISDIR(st.st_mode);
+      }
+    }
+    if (is_dir) {
+      auto child = std::make_shared<Listing>();
+      child->key = l->key;
+      if (child->key.empty() || child->key.back() != '/') child->key += '/';
+      child->key += e->d_name;
+      child->name = e->d_name;
+      child->parent = l;
+      child->place = l->place;
+      child->place.push_back(static_cast<uint32_t>(index));
+      child->place.push_back(static_cast<uint32_t>(got.stats.size() - 1));
+      subdirs.push_back(std::move(child));
+    }
+  }
+
+  lock.lock();
+  if (!goes_on) read_done();
+  if (l->dropped) return;
+  Chunk& slot = l->chunks[l->chunks.size() - (l->next_chunk - index)];
+  slot = std::move(got);
+  slot.ready = true;
+  Account(slot, true);
+  for (std::shared_ptr<Listing>& child : subdirs) {
+    if (!by_key.emplace(child->key, child).second) continue;
+    unclaimed.emplace(child->place, child);
+    Queue(child);
+  }
+  Ready();
+}
+
+AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<Listing> listing)
+    : pool_(std::move(pool)), listing_(std::move(listing)) {}
+
+AheadListing::~AheadListing() {
+  std::lock_guard<ShortLock> lock(pool_->mu);
+  pool_->Drop(listing_);
+}
+
+int AheadListing::Fd() const {
+  return listing_->fd;
+}
+
+dirent64* AheadListing::NextRecord() {
+  Listing& l = *listing_;
+  while (true) {
+    if (have_chunk_) {
+      Chunk& c = l.chunks.front();
+      if (at_ < c.filled) {
+        auto* e = reinterpret_cast<dirent64*>(c.records.get() + at_);
+        at_ += e->d_reclen;
+        ++record_;
+        last_ = e;
+        return e;
+      }
+    }
+    std::unique_lock<ShortLock> lock(pool_->mu);
+    if (have_chunk_) {
+      pool_->Account(l.chunks.front(), false);
+      l.chunks.pop_front();
+      have_chunk_ = false;
+    }
+    if (pool_->stopped && l.chunks.empty() && !l.at_end) {
+      // The threads have ended: the rest of the directory is read here, as a search reads it.
+      Chunk c;
+      c.records.reset(new char[kRecordBytes]);
+      ssize_t n;
+      do {
+        n = getdents64(l.fd, c.records.get(), kRecordBytes);
+      } while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        c.filled = static_cast<size_t>(n);
+      } else {
+        c.end = true;
+        c.error = n < 0 && errno != ENOENT ? errno : 0;
+        l.at_end = true;
+      }
+      c.ready = true;
+      l.chunks.push_back(std::move(c));
+    }
+    pool_->WaitFor(listing_, lock, [&] {
+      return (!l.chunks.empty() && (l.chunks.front().ready || pool_->stopped)) ||
+             (pool_->stopped && l.chunks.empty() && !l.at_end);
+    });
+    if (l.chunks.empty()) continue;  // read on here, the threads having ended
+    Chunk& c = l.chunks.front();
+    if (c.end) {
+      errno = c.error;
+      return nullptr;
+    }
+    have_chunk_ = true;
+    at_ = 0;
+    record_ = 0;
+  }
+}
+
+int AheadListing::StatOfLast(struct stat* st, int flags) {
+  const Chunk& c = listing_->chunks.front();
+  size_t index = record_ - 1;
+  if (index < c.stats.size() && c.stats[index].made && c.stats[index].flags == flags) {
+    const Made& m = c.stats[index];
+    if (m.result != 0) {
+      errno = m.error;
+      return m.result;
+    }
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = m.mode;
+    st->st_size = m.size;
+    st->st_mtim = m.mtim;
+    return 0;
+  }
+  return fstatat(listing_->fd, last_->d_name, st, flags);
+}
+
+ListingPool::ListingPool(int threads) : state_(std::make_shared<PoolState>(threads)) {}
+
+ListingPool::~ListingPool() {
+  Stop();
+}
+
+bool ListingPool::Begun() const {
+  return state_->begun;
+}
+
+void ListingPool::Begin(const std::string& key, int dir_fd) {
+  PoolState& s = *state_;
+  if (s.begun) return;
+  s.begun = true;
+  auto root = std::make_shared<Listing>();
+  root->key = key;
+  // A description of its own: the search reading `dir_fd` keeps its own place in it.
+  root->fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root->fd < 0) return;
+  if (fstat(root->fd, &root->dir_stat) == 0) root->settled = Settled(root->dir_stat);
+  root->opened = true;
+  {
+    std::lock_guard<ShortLock> lock(s.mu);
+    s.by_key.emplace(key, root);
+    s.unclaimed.emplace(root->place, root);
+    s.Queue(root);
+  }
+  // The threads take no signals: the program's own thread handles them all.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  for (int i = 0; i < s.threads; ++i) s.workers.emplace_back([state = state_] { state->Work(); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
+  PoolState& s = *state_;
+  std::shared_ptr<Listing> l;
+  {
+    std::unique_lock<ShortLock> lock(s.mu);
+    if (s.stopping) return nullptr;
+    auto it = s.by_key.find(key);
+    if (it == s.by_key.end() || it->second->claimed) return nullptr;
+    l = it->second;
+    // Whatever comes before it in the walk's order and was not taken, the walk passed by.
+    while (!s.unclaimed.empty() && s.unclaimed.begin()->first < l->place) {
+      s.Drop(std::shared_ptr<Listing>(s.unclaimed.begin()->second));
+    }
+    s.unclaimed.erase(l->place);
+    l->claimed = true;
+    if (l->counted_open) s.Closed();
+    l->counted_open = false;
+    s.WaitFor(l, lock, [&] { return l->opened || s.stopping.load(); });
+  }
+  auto taken = std::make_unique<AheadListing>(state_, l);
+  // The walk would open the directory by its path now: it must still name the directory that
+  // was read, with its entries unchanged since.
+  struct stat now;
+  if (!l->opened || l->fd < 0 || !l->settled || stat(key.c_str(), &now) != 0 ||
+      now.st_dev != l->dir_stat.st_dev || now.st_ino != l->dir_stat.st_ino ||
+      !SameTime(now.st_mtim, l->dir_stat.st_mtim) || !SameTime(now.st_ctim, l->dir_stat.st_ctim)) {
+    return nullptr;
+  }
+  return taken;
+}
+
+void ListingPool::Stop() {
+  PoolState& s = *state_;
+  {
+    std::lock_guard<ShortLock> lock(s.mu);
+    if (s.stopped) return;
+    s.stopping = true;
+    s.work_cv.notify_all();
+    s.ready_cv.notify_all();
+  }
+  for (std::thread& t : s.workers) t.join();
+  std::lock_guard<ShortLock> lock(s.mu);
+  s.stopped = true;
+  s.ready_cv.notify_all();
+}
+
+int AheadThreadsForHost() {
+  cpu_set_t cpus;
+  int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return n <= 1 ? 0 : std::min(n, kMaxThreads);
+}
+
+}  // namespace vorn

@@ -1,0 +1,72 @@
+// Directory listings read ahead of a depth-first walk by a small pool of threads: each
+// directory's records (getdents64) and the fstatat of each record that a search asks about, in
+// the order the walk will ask for them, within a bound on what is held ahead. The walk stays
+// the only consumer and takes each listing on its own thread; nothing here touches the DOS
+// machine, so the screen, heap, keyboard and fault rules stay the program's thread's alone.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace vorn {
+
+struct PoolState;
+struct Listing;
+
+// One directory's listing as the pool read it, consumed by one search in record order.
+class AheadListing {
+ public:
+  AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<Listing> listing);
+  ~AheadListing();
+  AheadListing(const AheadListing&) = delete;
+  AheadListing& operator=(const AheadListing&) = delete;
+
+  // The directory, open for reading (owned by the listing).
+  int Fd() const;
+  // The next record, waiting for the pool when it is not read yet; nullptr at the end (errno
+  // 0) or when reading failed (errno set), as getdents64 would have answered.
+  dirent64* NextRecord();
+  // fstatat(Fd(), the last record's name, st, flags) as the pool made it; st_mode, st_size and
+  // st_mtim are filled. A call the pool did not make ahead is made now.
+  int StatOfLast(struct stat* st, int flags);
+
+ private:
+  std::shared_ptr<PoolState> pool_;
+  std::shared_ptr<Listing> listing_;
+  size_t record_ = 0;  // records of the current chunk returned so far
+  size_t at_ = 0;      // the next record's offset in the current chunk
+  dirent64* last_ = nullptr;
+  bool have_chunk_ = false;
+};
+
+class ListingPool {
+ public:
+  explicit ListingPool(int threads);
+  ~ListingPool();  // stops the threads
+  ListingPool(const ListingPool&) = delete;
+  ListingPool& operator=(const ListingPool&) = delete;
+
+  // The walk's first directory, open as `dir_fd`, known to the walk by the host path `key`.
+  // Its subdirectories (and theirs) are known by `key`, "/" and their host names.
+  void Begin(const std::string& key, int dir_fd);
+  bool Begun() const;
+  // The listing of the directory the walk names by `key`, when the pool read it ahead and the
+  // host path still names that directory unchanged; nullptr otherwise, and the search lists it
+  // itself. Listings the walk passed without taking are dropped.
+  std::unique_ptr<AheadListing> Take(const std::string& key);
+  // Ends all reading at once; listings not yet read end early.
+  void Stop();
+
+ private:
+  std::shared_ptr<PoolState> state_;
+};
+
+// The threads that pay on this host for reading ahead: the processors the program may run on,
+// at most 8; 0 when there is only one.
+int AheadThreadsForHost();
+
+}  // namespace vorn

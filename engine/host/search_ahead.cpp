@@ -1,0 +1,27 @@
+// SearchAhead: makes a listing pool the current machine's for the lifetime of a walk.
+#include "engine/dos/search_ahead.h"
+
+#include "engine/dos/machine.h"
+#include "engine/host/listing_pool.h"
+
+namespace vorn {
+
+SearchAhead::SearchAhead(bool wanted) {
+  Machine& m = M();
+  previous_ = m.listing_pool;
+  int threads = m.search_threads < 0 ? AheadThreadsForHost() : m.search_threads;
+  if (!wanted || threads <= 0 || previous_) return;
+  pool_ = std::make_unique<ListingPool>(threads);
+  m.listing_pool = pool_.get();
+}
+
+SearchAhead::~SearchAhead() {
+  Stop();
+  M().listing_pool = previous_;
+}
+
+void SearchAhead::Stop() {
+  if (pool_) pool_->Stop();
+}
+
+}  // namespace vorn
