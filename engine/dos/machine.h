@@ -71,6 +71,7 @@ struct Machine {
   int search_result = 0;    // the last directory search's result
   int search_threads = -1;  // threads that read a walk's listings ahead; -1: sized to the host
   ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
+  uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   uint8_t open_mode = 2;
   std::vector<TextFile*> open_text_files;  // flushed before the program ends
   std::vector<std::unique_ptr<SpoolFile>> spools;

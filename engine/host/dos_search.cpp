@@ -194,7 +194,11 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
       cursor->fd = cursor->ahead->Fd();
     }
   }
-  if (!cursor->ahead) cursor->records = std::make_unique<char[]>(SearchCursor::kRecordBytes);
+  if (cursor->ahead) {
+    ++m.listings_taken_ahead;
+  } else {
+    cursor->records = std::make_unique<char[]>(SearchCursor::kRecordBytes);
+  }
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);

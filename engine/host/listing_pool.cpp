@@ -238,17 +238,16 @@ bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether the directory's entries have not changed for long enough that a later change shows
-// in its time stamps.
+// Whether the directory's entries had not changed for a while when it was read: then any later
+// change gives it a new modification time, even on a file system whose time stamps are coarse.
 bool Settled(const struct stat& st) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  time_t newest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
-  return newest + kSettledSeconds < now.tv_sec;
+  return st.st_mtim.tv_sec + kSettledSeconds < now.tv_sec;
 }
 
-void Open(Listing& l) {
-  l.fd = openat(l.parent->fd, l.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void Open(Listing& l, const Listing& parent) {
+  l.fd = openat(parent.fd, l.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (l.fd < 0) {
     l.open_error = errno;
   } else if (fstat(l.fd, &l.dir_stat) == 0) {
@@ -294,9 +293,10 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   size_t index = l->next_chunk++;
   l->chunks.emplace_back();
   bool open_now = !l->opened;
+  std::shared_ptr<Listing> parent = l->parent;  // the walk may drop it meanwhile
   lock.unlock();
 
-  if (open_now) Open(*l);
+  if (open_now) Open(*l, *parent);
   ssize_t n = -1;
   int error = l->open_error;
   if (l->fd >= 0) {
@@ -420,8 +420,9 @@ int AheadListing::Fd() const {
 dirent64* AheadListing::NextRecord() {
   Listing& l = *listing_;
   while (true) {
-    if (have_chunk_) {
-      Chunk& c = l.chunks.front();
+    if (chunk_) {
+      // Workers add chunks at the deque's back meanwhile; the front one stays where it is.
+      Chunk& c = *chunk_;
       if (at_ < c.filled) {
         auto* e = reinterpret_cast<dirent64*>(c.records.get() + at_);
         at_ += e->d_reclen;
@@ -431,10 +432,10 @@ dirent64* AheadListing::NextRecord() {
       }
     }
     std::unique_lock<ShortLock> lock(pool_->mu);
-    if (have_chunk_) {
-      pool_->Account(l.chunks.front(), false);
+    if (chunk_) {
+      pool_->Account(*chunk_, false);
       l.chunks.pop_front();
-      have_chunk_ = false;
+      chunk_ = nullptr;
     }
     if (pool_->stopped && l.chunks.empty() && !l.at_end) {
       // The threads have ended: the rest of the directory is read here, as a search reads it.
@@ -464,14 +465,14 @@ dirent64* AheadListing::NextRecord() {
       errno = c.error;
       return nullptr;
     }
-    have_chunk_ = true;
+    chunk_ = &c;
     at_ = 0;
     record_ = 0;
   }
 }
 
 int AheadListing::StatOfLast(struct stat* st, int flags) {
-  const Chunk& c = listing_->chunks.front();
+  const Chunk& c = *chunk_;
   size_t index = record_ - 1;
   if (index < c.stats.size() && c.stats[index].made && c.stats[index].flags == flags) {
     const Made& m = c.stats[index];

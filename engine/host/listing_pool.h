@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+struct Chunk;
 struct PoolState;
 struct Listing;
 
@@ -40,7 +41,7 @@ class AheadListing {
   size_t record_ = 0;  // records of the current chunk returned so far
   size_t at_ = 0;      // the next record's offset in the current chunk
   dirent64* last_ = nullptr;
-  bool have_chunk_ = false;
+  Chunk* chunk_ = nullptr;  // the chunk being consumed: the listing's first
 };
 
 class ListingPool {

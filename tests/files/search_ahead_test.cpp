@@ -1,0 +1,259 @@
+// The tree walk with its listings read ahead by a pool of threads against the same walk on one
+// thread, on random trees (deep, wide, one huge directory, many empty directories, links and
+// special files, names of every kind, a byte total past its limit), with entries removed and
+// added while the walk runs, with fault rules and with Esc: the same entries in the same order
+// with the same progress line at each, the same counts, total and result.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/dos/console.h"
+#include "engine/testing/temp_dir.h"
+#include "engine/testing/test_machine.h"
+#include "engine/toolkit/walk_tree.h"
+
+namespace vorn {
+namespace {
+
+// Called at every key poll with the poll's number and the progress line then shown.
+using PollHook = std::function<void(uint64_t poll, const std::string& line)>;
+
+struct Outcome {
+  std::vector<std::string> lines;  // the window's row at every key poll
+  uint32_t files = 0;
+  uint32_t dirs = 0;
+  int32_t bytes = 0;
+  uint8_t result = 0;
+  uint64_t taken_ahead = 0;
+};
+
+struct RecordingKeyboard : ScriptKeyboard {
+  bool KeyWaiting() override {
+    lines->push_back(tm->RowText(13).substr(2, 77));
+    if (hook) hook(polls, lines->back());
+    return ScriptKeyboard::KeyWaiting();
+  }
+  const TestMachine* tm = nullptr;
+  std::vector<std::string>* lines = nullptr;
+  PollHook hook;
+};
+
+struct WalkSetup {
+  const char* faults = nullptr;  // fault rules, if any
+  uint32_t esc_after_polls = 0;  // 0: no Esc
+  PollHook hook;
+};
+
+Outcome WalkOnce(const std::string& root, int threads, const WalkSetup& setup) {
+  TestMachine tm;
+  RecordingKeyboard keyboard;
+  Outcome out;
+  keyboard.tm = &tm;
+  keyboard.lines = &out.lines;
+  keyboard.hook = setup.hook;
+  if (setup.esc_after_polls) keyboard.keys.push_back({27, setup.esc_after_polls});
+  tm.machine->keyboard = &keyboard;
+  tm.machine->drives['D' - 'A'] = root;
+  tm.machine->search_threads = threads;
+  if (setup.faults) {
+    EXPECT_TRUE(tm.machine->faults.Parse(setup.faults));
+  }
+  MachineScope scope(*tm.machine);
+  SetWindow(3, 13, 79, 13);
+  out.result = WalkTree("D:\\", out.files, out.dirs, out.bytes, 2, true);
+  out.taken_ahead = tm.machine->listings_taken_ahead;
+  return out;
+}
+
+// Sets the modification time of every directory below `root` an hour back, as for a tree that
+// has not changed for a while: only such directories are read ahead.
+void Settle(const std::string& root) {
+  nftw(
+      root.c_str(),
+      [](const char* path, const struct stat* st, int, FTW*) {
+        if (S_ISDIR(st->st_mode)) {
+          timespec times[2];
+          clock_gettime(CLOCK_REALTIME, &times[0]);
+          times[0].tv_sec -= 3600;
+          times[1] = times[0];
+          utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+        }
+        return 0;
+      },
+      64, FTW_PHYS);
+}
+
+using Maker = std::function<void(const TempDir& tree, std::mt19937& rng)>;
+
+int Pick(std::mt19937& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+void SomeFiles(const TempDir& tree, const std::string& dir, std::mt19937& rng, int most) {
+  for (int f = Pick(rng, 0, most); f > 0; --f) {
+    tree.File(dir + "f" + std::to_string(f) + ".dat", Pick(rng, 0, 3000), true);
+  }
+}
+
+void Deep(const TempDir& tree, std::mt19937& rng) {
+  std::string dir;
+  for (int level = 0; level < 60; ++level) {
+    dir += "L" + std::to_string(level) + "/";
+    tree.Dir(dir);
+    SomeFiles(tree, dir, rng, 3);
+    if (Pick(rng, 0, 3) == 0) SomeFiles(tree, dir + "side/", rng, 4);
+  }
+}
+
+void Wide(const TempDir& tree, std::mt19937& rng) {
+  for (int d = 0; d < 200; ++d) {
+    std::string dir = "W" + std::to_string(d) + "/";
+    tree.Dir(dir);
+    SomeFiles(tree, dir, rng, 4);
+    if (Pick(rng, 0, 4) == 0) SomeFiles(tree, dir + "sub/", rng, 5);
+  }
+}
+
+void Huge(const TempDir& tree, std::mt19937& rng) {
+  for (int f = 0; f < 6000; ++f) {
+    tree.File("big/" + std::string(Pick(rng, 20, 60), 'n') + std::to_string(f), Pick(rng, 0, 99),
+              true);
+    if (f % 1000 == 0) SomeFiles(tree, "big/d" + std::to_string(f) + "/", rng, 3);
+  }
+}
+
+void EmptyDirs(const TempDir& tree, std::mt19937& rng) {
+  for (int a = 0; a < 20; ++a) {
+    for (int b = 0; b < 25; ++b) tree.Dir("E" + std::to_string(a) + "/e" + std::to_string(b));
+    if (Pick(rng, 0, 5) == 0) tree.File("E" + std::to_string(a) + "/only", 1);
+  }
+}
+
+void LinksAndSpecials(const TempDir& tree, std::mt19937& rng) {
+  for (int d = 0; d < 20; ++d) {
+    std::string dir = "S" + std::to_string(d) + "/";
+    SomeFiles(tree, dir, rng, 3);
+    tree.File(dir + "target", Pick(rng, 1, 500));
+    std::string host = tree.Host(dir);
+    EXPECT_EQ(symlink("target", (host + "to_file").c_str()), 0);
+    EXPECT_EQ(symlink("..", (host + "to_dir").c_str()), 0);
+    EXPECT_EQ(symlink("missing", (host + "dangling").c_str()), 0);
+    EXPECT_EQ(symlink("loop", (host + "loop").c_str()), 0);
+    EXPECT_EQ(mkfifo((host + "fifo").c_str(), 0644), 0);
+    EXPECT_EQ(link((host + "target").c_str(), (host + "hard").c_str()), 0);
+  }
+}
+
+void NamesOfEveryKind(const TempDir& tree, std::mt19937& rng) {
+  for (int i = 0; i < 400; ++i) {
+    std::string name;
+    for (int n = Pick(rng, 1, 30); n > 0; --n) {
+      char c = static_cast<char>(Pick(rng, 1, 255));
+      name += c == '/' ? '_' : c;
+    }
+    name += "~" + std::to_string(i);  // no two alike
+    if (i % 5 == 0) {
+      tree.File(name + "/inner", Pick(rng, 0, 100));
+    } else {
+      tree.File(name, Pick(rng, 0, 100));
+    }
+  }
+}
+
+void PastTheLimit(const TempDir& tree, std::mt19937& rng) {
+  Wide(tree, rng);
+  tree.File("W7/huge1", 1500000000, true);
+  tree.File("W150/huge2", 1500000000, true);
+}
+
+// Removes and adds entries in the directories of a wide tree that the walk has not begun to
+// list at that moment (those it is inside of, the ones named on the line, are left alone).
+PollHook Changes(const TempDir& tree) {
+  return [&tree](uint64_t poll, const std::string& line) {
+    if (poll % 97 != 0) return;
+    std::string path = line.substr(0, line.find(' '));
+    for (int k = 0; k < 3; ++k) {
+      std::string dir = "W" + std::to_string((poll * 7 + k * 101) % 200);
+      if (path.rfind("D:\\" + dir + "\\", 0) == 0) continue;
+      std::string host = tree.Host(dir);
+      std::error_code error;
+      switch ((poll / 97 + k) % 4) {
+        case 0:
+          std::filesystem::remove_all(host, error);
+          break;
+        case 1:
+          tree.File(dir + "/added" + std::to_string(poll), 7);
+          break;
+        case 2:
+          tree.File(dir + "/new" + std::to_string(poll) + "/x", 3);
+          break;
+        case 3:
+          std::filesystem::remove(host + "/f1.dat", error);
+          break;
+      }
+    }
+  };
+}
+
+struct Case {
+  const char* name;
+  Maker make;
+  WalkSetup setup;
+  bool changes;  // entries removed and added while it runs
+};
+
+void ExpectSameWalk(const Case& c, unsigned seed) {
+  SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+  TempDir one_thread, ahead;
+  for (const TempDir* tree : {&one_thread, &ahead}) {
+    std::mt19937 rng(seed);
+    c.make(*tree, rng);
+    Settle(tree->Root());
+  }
+  WalkSetup setup = c.setup;
+  if (c.changes) setup.hook = Changes(one_thread);
+  Outcome want = WalkOnce(one_thread.Root(), 0, setup);
+  if (c.changes) setup.hook = Changes(ahead);
+  Outcome got = WalkOnce(ahead.Root(), 4, setup);
+
+  EXPECT_EQ(want.taken_ahead, 0u);
+  EXPECT_GT(got.taken_ahead, 0u) << "nothing was read ahead";
+  ASSERT_EQ(got.lines.size(), want.lines.size());
+  for (size_t i = 0; i < want.lines.size(); ++i) {
+    ASSERT_EQ(got.lines[i], want.lines[i]) << "at poll " << i;
+  }
+  EXPECT_EQ(got.files, want.files);
+  EXPECT_EQ(got.dirs, want.dirs);
+  EXPECT_EQ(got.bytes, want.bytes);
+  EXPECT_EQ(got.result, want.result);
+}
+
+TEST(SearchAhead, GivesExactlyWhatTheOneThreadWalkGives) {
+  const Case cases[] = {
+      {"deep", Deep, {}, false},
+      {"wide", Wide, {}, false},
+      {"one huge directory", Huge, {}, false},
+      {"many empty directories", EmptyDirs, {}, false},
+      {"links and special files", LinksAndSpecials, {}, false},
+      {"names of every kind", NamesOfEveryKind, {}, false},
+      {"a byte total past its limit", PastTheLimit, {}, false},
+      {"entries removed and added while it runs", Wide, {}, true},
+      {"fault rules on listings", Wide, {"find:W1*:152:3,find:SUB:161:1", 0, {}}, false},
+      {"Esc in the middle", Wide, {nullptr, 700, {}}, false},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed : {1u, 2u}) ExpectSameWalk(c, seed);
+  }
+}
+
+}  // namespace
+}  // namespace vorn
