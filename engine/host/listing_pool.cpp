@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -131,6 +132,13 @@ struct PoolState {
   bool starved = false;                        // a thread sleeps for want of room ahead
   int idle = 0;                                // threads waiting for work
   std::vector<std::shared_ptr<Listing>> done;  // dropped, to be let go of by a thread
+  // Listings the walk is done with, dropped the next time it takes the lock anyway (touched by
+  // the walk's thread only).
+  std::vector<std::shared_ptr<Listing>> walk_dropped;
+  void DropWalkDone() {
+    for (const std::shared_ptr<Listing>& l : walk_dropped) Drop(l);
+    walk_dropped.clear();
+  }
   size_t records_ahead = 0, bytes_ahead = 0, open_ahead = 0;
   bool begun = false;
   std::atomic<bool> stopping{false};
@@ -409,8 +417,7 @@ AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<List
     : pool_(std::move(pool)), listing_(std::move(listing)) {}
 
 AheadListing::~AheadListing() {
-  std::lock_guard<ShortLock> lock(pool_->mu);
-  pool_->Drop(listing_);
+  pool_->walk_dropped.push_back(std::move(listing_));
 }
 
 int AheadListing::Fd() const {
@@ -430,8 +437,13 @@ dirent64* AheadListing::NextRecord() {
         last_ = e;
         return e;
       }
+      if (ends_after_) {
+        errno = end_error_;
+        return nullptr;
+      }
     }
     std::unique_lock<ShortLock> lock(pool_->mu);
+    pool_->DropWalkDone();
     if (chunk_) {
       pool_->Account(*chunk_, false);
       l.chunks.pop_front();
@@ -527,8 +539,10 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
 std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
   PoolState& s = *state_;
   std::shared_ptr<Listing> l;
+  std::unique_ptr<AheadListing> taken;
   {
     std::unique_lock<ShortLock> lock(s.mu);
+    s.DropWalkDone();
     if (s.stopping) return nullptr;
     auto it = s.by_key.find(key);
     if (it == s.by_key.end() || it->second->claimed) return nullptr;
@@ -541,14 +555,23 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
     l->claimed = true;
     if (l->counted_open) s.Closed();
     l->counted_open = false;
-    s.WaitFor(l, lock, [&] { return l->opened || s.stopping.load(); });
+    s.WaitFor(l, lock,
+              [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); });
+    taken = std::make_unique<AheadListing>(state_, l);
+    // Most listings are one chunk and their end: the walk reads them without the lock again.
+    if (!l->chunks.empty() && l->chunks.front().ready && !l->chunks.front().end) {
+      taken->chunk_ = &l->chunks.front();
+      if (l->chunks.size() > 1 && l->chunks[1].ready && l->chunks[1].end) {
+        taken->ends_after_ = true;
+        taken->end_error_ = l->chunks[1].error;
+      }
+    }
   }
-  auto taken = std::make_unique<AheadListing>(state_, l);
-  // The walk would open the directory by its path now: it must still name the directory that
-  // was read, with its entries unchanged since.
+  // The walk would list the directory now: what was read must still be what it holds. Adding,
+  // removing or renaming an entry changes its modification time; removing, renaming or
+  // replacing the directory itself, or changing its permissions, its change time.
   struct stat now;
-  if (!l->opened || l->fd < 0 || !l->settled || stat(key.c_str(), &now) != 0 ||
-      now.st_dev != l->dir_stat.st_dev || now.st_ino != l->dir_stat.st_ino ||
+  if (!l->opened || l->fd < 0 || !l->settled || fstat(l->fd, &now) != 0 ||
       !SameTime(now.st_mtim, l->dir_stat.st_mtim) || !SameTime(now.st_ctim, l->dir_stat.st_ctim)) {
     return nullptr;
   }
@@ -567,6 +590,7 @@ void ListingPool::Stop() {
   for (std::thread& t : s.workers) t.join();
   std::lock_guard<ShortLock> lock(s.mu);
   s.stopped = true;
+  s.DropWalkDone();
   s.ready_cv.notify_all();
 }
 

@@ -41,7 +41,10 @@ class AheadListing {
   size_t record_ = 0;  // records of the current chunk returned so far
   size_t at_ = 0;      // the next record's offset in the current chunk
   dirent64* last_ = nullptr;
-  Chunk* chunk_ = nullptr;  // the chunk being consumed: the listing's first
+  friend class ListingPool;
+  Chunk* chunk_ = nullptr;   // the chunk being consumed: the listing's first
+  bool ends_after_ = false;  // the listing ends after it, with end_error_ (an errno) or 0
+  int end_error_ = 0;
 };
 
 class ListingPool {
