@@ -37,32 +37,42 @@ constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search it
 constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
 constexpr size_t kMaxBytesAhead = size_t{16} << 20;
 constexpr int kMaxThreads = 8;
+constexpr int kWaitSpins = 2000;  // about a millisecond
 // A directory whose entries changed this recently may change again within the resolution of
 // its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
 constexpr time_t kSettledSeconds = 2;
 
 using Place = std::vector<uint32_t>;
 
-// The pool's lock is held for a few hundred instructions at a time: a thread that finds it
-// taken spins a little before it sleeps, which spares the walk a sleep and a wake-up for
-// most of the times it takes the lock.
+// One step of a busy wait, easy on the processor's other thread.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The pool's lock is held for a few hundred instructions at a time, and a thread that sleeps
+// can wait milliseconds for a processor on a busy machine: a thread that finds the lock taken
+// tries again for a while before it sleeps.
 class ShortLock {
  public:
-  ShortLock() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&mutex_, &attr);
-    pthread_mutexattr_destroy(&attr);
-  }
-  ~ShortLock() { pthread_mutex_destroy(&mutex_); }
+  ShortLock() = default;
   ShortLock(const ShortLock&) = delete;
   ShortLock& operator=(const ShortLock&) = delete;
-  void lock() { pthread_mutex_lock(&mutex_); }
-  void unlock() { pthread_mutex_unlock(&mutex_); }
+  void lock() {
+    for (int i = 0; i < kSpins; ++i) {
+      if (mutex_.try_lock()) return;
+      CpuRelax();
+    }
+    mutex_.lock();
+  }
+  void unlock() { mutex_.unlock(); }
 
  private:
-  pthread_mutex_t mutex_;
+  static constexpr int kSpins = 4000;
+  std::mutex mutex_;
 };
 
 struct Made {
@@ -183,6 +193,18 @@ struct PoolState {
     if (done()) return;
     waiting_for = l;
     if (l->queued && idle > 0) work_cv.notify_all();
+    // What the walk waits for is mostly a few microseconds of a thread's work away, while a
+    // thread that sleeps can wait milliseconds for a processor on a busy machine: it looks
+    // again for a while before it sleeps.
+    for (int i = 0; i < kWaitSpins; ++i) {
+      lock.unlock();
+      for (int k = 0; k < 64; ++k) CpuRelax();
+      lock.lock();
+      if (done()) {
+        waiting_for.reset();
+        return;
+      }
+    }
     walk_waits = true;
     ready_cv.wait(lock, done);
     walk_waits = false;
