@@ -3,6 +3,7 @@
 // file pairs (repeated lines, misses, wraps, lines out of order, lines over 255 characters,
 // both letter-case modes, both selections) the two give the same console output, counts,
 // verdict suffix and output file.
+#include <ostream>
 #include <random>
 #include <unordered_map>
 
@@ -45,6 +46,10 @@ struct Mode {
   uint32_t heap_bytes;
   const char* turbo;
 };
+// Names the mode in test listings, instead of the bytes of the struct.
+void PrintTo(const Mode& mode, std::ostream* out) {
+  *out << mode.name;
+}
 const Mode kModes[] = {{"in memory", kRealModeHeapBytes, "Turbo: ON"},
                        {"re-reading", 330, "Turbo: OFF"}};
 
