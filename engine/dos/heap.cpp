@@ -23,14 +23,12 @@ Heap::Heap(uint32_t budget_bytes) : budget_(budget_bytes), free_total_(budget_by
   base_ = static_cast<uint8_t*>(Reserve(budget_ + 1));
   map_bytes_ = (budget_ / 64 + 1) * sizeof(uint64_t);
   starts_ = static_cast<uint64_t*>(Reserve(map_bytes_));
-  ends_ = static_cast<uint64_t*>(Reserve(map_bytes_));
   if (budget_) free_.push_back({0, budget_});
 }
 
 Heap::~Heap() {
   munmap(base_, budget_ + 1);
   munmap(starts_, map_bytes_);
-  munmap(ends_, map_bytes_);
 }
 
 uint32_t Heap::LargestFreeBlock() const {
@@ -60,7 +58,6 @@ void* Heap::TryGet(uint32_t size) {
     if (s.size == 0) free_.erase(free_.begin() + static_cast<long>(i));
     free_total_ -= size;
     Flip(starts_, offset);
-    Flip(ends_, offset + size - 1);
     return base_ + offset;
   }
   return nullptr;
@@ -71,13 +68,17 @@ bool Heap::Release(void* block, uint32_t size) {
   if (size == 0 || p < base_ || p >= base_ + budget_) return false;
   auto offset = static_cast<uint32_t>(p - base_);
   if (size > budget_ - offset || !Bit(starts_, offset)) return false;
-  // A live block runs from its start bit to the first end bit after it.
-  if (NextBit(ends_, offset, offset + size) != offset + size - 1) return false;
-  Flip(starts_, offset);
-  Flip(ends_, offset + size - 1);
-  free_total_ += size;
+  // The free span after the block, if any.
   auto next = std::lower_bound(free_.begin(), free_.end(), offset,
                                [](const Span& s, uint32_t o) { return s.offset < o; });
+  // The block ends at `end` when nothing else begins before it and something begins there: the
+  // next block, the next free span or the budget's end.
+  const uint32_t end = offset + size;
+  const uint32_t free_from = next == free_.end() ? budget_ : next->offset;
+  if (free_from < end || NextBit(starts_, offset + 1, end) != end) return false;
+  if (end != free_from && end != budget_ && !Bit(starts_, end)) return false;
+  Flip(starts_, offset);
+  free_total_ += size;
   bool joins_prev = next != free_.begin() && (next - 1)->offset + (next - 1)->size == offset;
   bool joins_next = next != free_.end() && offset + size == next->offset;
   if (joins_prev && joins_next) {

@@ -42,10 +42,11 @@ class Heap {
   uint32_t NextBit(const uint64_t* map, uint32_t from, uint32_t to) const;
 
   std::vector<Span> free_;  // sorted by offset, never adjacent
-  // Live blocks, without a host allocation per block: a bit at each block's first byte and at
-  // its last byte. Reserved like the heap itself, so only the pages in use cost memory.
+  // Live blocks, without a host allocation per block: a bit at each block's first byte. The
+  // heap is all live blocks and free spans, so a live block ends where the next block, the
+  // next free span or the budget begins. Reserved like the heap itself, so only the pages in
+  // use cost memory: one bit per byte in use.
   uint64_t* starts_;
-  uint64_t* ends_;
   size_t map_bytes_;
 };
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "engine/dos/program.h"
@@ -71,6 +74,8 @@ TEST(HeapTest, RefusesReleasesOfAnythingButALiveBlockOfItsSize) {
   } cases[] = {
       {"smaller size", a, 99},
       {"larger size", a, 101},
+      {"the last block, smaller", b, 99},
+      {"the last block, into the free space", b, 101},
       {"two blocks as one", a, 200},
       {"inside a block", a + 10, 90},
       {"zero size", a, 0},
@@ -86,6 +91,62 @@ TEST(HeapTest, RefusesReleasesOfAnythingButALiveBlockOfItsSize) {
   EXPECT_FALSE(heap.Release(b, 100));  // not live any more
   EXPECT_TRUE(heap.Release(a, 100));
   EXPECT_EQ(heap.FreeMemory(), 10000u);
+}
+
+TEST(HeapTest, ABlockEndsAtAHoleAndAtTheEndOfTheBudget) {
+  Heap heap(300);
+  auto* a = static_cast<uint8_t*>(heap.TryGet(100));
+  auto* b = static_cast<uint8_t*>(heap.TryGet(100));
+  auto* c = static_cast<uint8_t*>(heap.TryGet(100));
+  ASSERT_TRUE(heap.Release(b, 100));
+  EXPECT_FALSE(heap.Release(a, 150));  // into the hole
+  EXPECT_FALSE(heap.Release(a, 99));
+  EXPECT_FALSE(heap.Release(c, 99));  // short of the budget's end
+  EXPECT_EQ(heap.FreeMemory(), 100u);
+  EXPECT_TRUE(heap.Release(c, 100));
+  EXPECT_TRUE(heap.Release(a, 100));
+  EXPECT_EQ(heap.LargestFreeBlock(), 300u);
+}
+
+// Random requests and releases, right and wrong, against a plain record of the live blocks.
+TEST(HeapTest, AgreesWithARecordOfLiveBlocksOnRandomUse) {
+  constexpr uint32_t kBudget = 20000;
+  Heap heap(kBudget);
+  std::map<uint32_t, uint32_t> live;  // offset -> size
+  uint8_t* base = nullptr;
+  std::mt19937 random(15);
+  auto size_of = [&](uint32_t limit) { return 1 + random() % limit; };
+  for (int step = 0; step < 20000; ++step) {
+    if (live.empty() || random() % 2) {
+      const uint32_t size = size_of(random() % 4 ? 40 : 3000);
+      auto* p = static_cast<uint8_t*>(heap.TryGet(size));
+      if (!p) continue;
+      if (!base) base = p;  // the first block stands at the heap's start
+      const auto offset = static_cast<uint32_t>(p - base);
+      ASSERT_TRUE(live.emplace(offset, size).second);
+    } else {
+      auto it = live.begin();
+      std::advance(it, random() % live.size());
+      // A live block, or one byte beside its start, with its size or one byte off.
+      const uint32_t shift = random() % 4 ? 1 : random() % 3;
+      if (it->first + shift < 1) continue;
+      const uint32_t offset = it->first + shift - 1;
+      const uint32_t size = it->second + random() % 3 - 1;
+      auto found = live.find(offset);
+      const bool right = found != live.end() && found->second == size;
+      ASSERT_EQ(heap.Release(base + offset, size), right) << offset << " " << size;
+      if (right) live.erase(found);
+    }
+    uint32_t used = 0, largest = 0, from = 0;
+    for (auto [offset, size] : live) {
+      used += size;
+      largest = std::max(largest, offset - from);
+      from = offset + size;
+    }
+    largest = std::max(largest, kBudget - from);
+    ASSERT_EQ(heap.FreeMemory(), kBudget - used);
+    ASSERT_EQ(heap.LargestFreeBlock(), largest);
+  }
 }
 
 TEST(HeapTest, BlocksAreAtMost65535BytesAndNeverMoreThanIsFree) {
