@@ -20,14 +20,23 @@ struct NoPayload {};
 template <typename Payload>
 class HashEntries {
  public:
+  // Packed to four-byte alignment: a four-byte payload makes a 12-byte entry.
+#pragma pack(push, 4)
   struct Entry {
     uint64_t key;
     [[no_unique_address]] Payload payload;
   };
+#pragma pack(pop)
 
-  static uint32_t High(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  static uint32_t Number(const Entry& entry) { return static_cast<uint32_t>(entry.key); }
-  static bool Of(const Entry& entry, uint64_t hash) { return High(entry.key) == High(hash); }
+  static uint32_t High(uint64_t hash) {
+    return static_cast<uint32_t>(hash >> 32);
+  }
+  static uint32_t Number(const Entry& entry) {
+    return static_cast<uint32_t>(entry.key);
+  }
+  static bool Of(const Entry& entry, uint64_t hash) {
+    return High(entry.key) == High(hash);
+  }
 
   // Entries are added in ascending order of their numbers.
   void Add(uint64_t hash, uint32_t number, Payload payload = {}) {
@@ -40,11 +49,15 @@ class HashEntries {
     directory_.Clear();
     bucket_bits_ = 0;
   }
-  bool Built() const { return !directory_.Empty(); }
+  bool Built() const {
+    return !directory_.Empty();
+  }
 
   // The entries of `hash` are [First(hash), ...) while Of(entry, hash), all before
   // BucketEnd(hash). Pre: Built.
-  const Entry* First(uint64_t hash) const { return FirstFrom(hash, 0); }
+  const Entry* First(uint64_t hash) const {
+    return FirstFrom(hash, 0);
+  }
   const Entry* BucketEnd(uint64_t hash) const {
     return entries_.begin() + directory_[Bucket(High(hash)) + 1];
   }
@@ -76,7 +89,9 @@ class HashEntries {
   }
 
  private:
-  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
+  uint32_t Bucket(uint32_t high) const {
+    return bucket_bits_ ? high >> (32 - bucket_bits_) : 0;
+  }
 
   GrowingArray<Entry> entries_;
   GrowingArray<uint32_t> directory_;  // per bucket: its first entry; one more for the end
@@ -85,6 +100,7 @@ class HashEntries {
 
 static_assert(sizeof(HashEntries<NoPayload>::Entry) == 8,
               "an entry with nothing beside it is its key");
+static_assert(sizeof(HashEntries<int32_t>::Entry) == 12, "a four-byte payload adds four bytes");
 
 // Sorts [begin, end) by key, whose bits above `shift` + 8 are the same throughout: into 256
 // parts by the next byte, in place by swaps (each swap puts one entry where it belongs, and the

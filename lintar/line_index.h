@@ -1,9 +1,10 @@
 // The index beside the line list: for every item its position and a hash of its key (the text
 // as EqualStr compares it), sorted, so that a search finds the item the item-by-item walk would
 // reach without walking. Kept in host memory, so that the DOS heap holds exactly the list, and
-// small: per item one sorted entry with its address, and a directory of about one word per four
-// items, 17 bytes an item in all, with no host allocation per item. An item whose hash meets a
-// line's is confirmed against its text.
+// small: per item one sorted entry with its place on the heap (from the first item's: the heap
+// is far smaller than 2 GiB), and a directory of about one word per four items, 13 bytes an
+// item in all, with no host allocation per item. An item whose hash meets a line's is
+// confirmed against its text.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +47,12 @@ class LineIndex {
  private:
   // Whether `item` has the text `key` (a key made by LineKey).
   bool SameKey(const LineItem* item, std::string_view key) const;
+  LineItem* ItemAt(int32_t place) const { return reinterpret_cast<LineItem*>(first_item_ + place); }
 
   bool case_sensitive_ = true;
   uint32_t size_ = 0;
-  HashEntries<LineItem*> entries_;  // by the items' positions, with their addresses
+  char* first_item_ = nullptr;    // the address the places are counted from
+  HashEntries<int32_t> entries_;  // by the items' positions, with their places
 };
 
 }  // namespace vorn
