@@ -85,7 +85,11 @@ class HashEntries {
     __builtin_prefetch(&directory_[Bucket(High(hash))]);
   }
   void PrefetchBucket(uint64_t hash) const {
-    __builtin_prefetch(entries_.begin() + directory_[Bucket(High(hash))]);
+    uint32_t first = directory_[Bucket(High(hash))];
+    // GCC 12 drops a prefetch whose address rests on a loaded index like this one; the empty
+    // statement makes the index a value it cannot see through.
+    asm volatile("" : "+r"(first));
+    __builtin_prefetch(entries_.begin() + first);
   }
 
  private:
