@@ -57,6 +57,10 @@ echo "lintar / lintar2 wall: $(figure pair.report 'A/B wall') (lintar $(figure p
 for command in lintar lintar2; do
   echo "$command peak: $(figure $command.report 'A peak MiB' | mawk '{ printf "%.1f", $1 * 1048576 / 1000000 }') bytes per line of the second file, all memory included"
 done
+# lintar2 holds all of the second file on its heap: per line an item of 24 bytes and a text
+# block of the line's length and one.
+held=$(mawk '{ sub(/\r$/, ""); bytes += 24 + length($0) + 1 } END { print bytes }' second.txt)
+echo "lintar2 beyond its heap: $(figure lintar2.report 'A peak MiB' | mawk -v held="$held" '{ printf "%.1f", ($1 * 1048576 - held) / 1000000 }') bytes per line of the second file ($held bytes held on the heap)"
 grep -h "Lines Read: " lintar.screen lintar2.screen
 
 status=0
