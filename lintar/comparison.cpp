@@ -108,7 +108,7 @@ void ComparePass(LintarState& s, SearchMethod search) {
     if (s.InMemory) {
       s.Index.Prefetch(ahead.HashAhead(3 * kAhead), ahead.HashAhead(2 * kAhead),
                        ahead.HashAhead(kAhead));
-      SearchListByIndex(s);
+      s.Index.InListOrder() ? SearchListByIndex(s) : SearchListByWalk(s);
     } else {
       ApplyRereadStep(s, plan.At(ahead.Place()));
     }

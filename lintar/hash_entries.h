@@ -1,8 +1,8 @@
 // The sorted entries both line indexes are made of: per line one entry whose key is the high
-// half of the line's key hash above its number (a list position or a line of the file), with
-// what else the index keeps per line beside it, sorted by key so that the entries of one hash
-// stand together in line order, and a directory by the hash's top bits of about one word per
-// four entries. Sorted in place: no second copy of the entries is ever held.
+// half of the line's key hash above its number (an item's place on the heap or a line of the
+// file), sorted by key so that the entries of one hash stand together in line order, and a
+// directory by the hash's top bits of about one word per four entries. Sorted in place: no second
+// copy of the entries is ever held.
 #pragma once
 
 #include <algorithm>
@@ -14,33 +14,19 @@
 
 namespace vorn {
 
-// Nothing beside the key.
-struct NoPayload {};
-
-template <typename Payload>
 class HashEntries {
  public:
-  // Packed to four-byte alignment: a four-byte payload makes a 12-byte entry.
-#pragma pack(push, 4)
   struct Entry {
     uint64_t key;
-    [[no_unique_address]] Payload payload;
   };
-#pragma pack(pop)
 
-  static uint32_t High(uint64_t hash) {
-    return static_cast<uint32_t>(hash >> 32);
-  }
-  static uint32_t Number(const Entry& entry) {
-    return static_cast<uint32_t>(entry.key);
-  }
-  static bool Of(const Entry& entry, uint64_t hash) {
-    return High(entry.key) == High(hash);
-  }
+  static uint32_t High(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  static uint32_t Number(const Entry& entry) { return static_cast<uint32_t>(entry.key); }
+  static bool Of(const Entry& entry, uint64_t hash) { return High(entry.key) == High(hash); }
 
   // Entries are added in ascending order of their numbers.
-  void Add(uint64_t hash, uint32_t number, Payload payload = {}) {
-    entries_.PushBack(Entry{uint64_t{High(hash)} << 32 | number, payload});
+  void Add(uint64_t hash, uint32_t number) {
+    entries_.PushBack(Entry{uint64_t{High(hash)} << 32 | number});
   }
   // Sorts the entries and makes the directory; after it they can be looked up.
   void Build();
@@ -49,15 +35,11 @@ class HashEntries {
     directory_.Clear();
     bucket_bits_ = 0;
   }
-  bool Built() const {
-    return !directory_.Empty();
-  }
+  bool Built() const { return !directory_.Empty(); }
 
   // The entries of `hash` are [First(hash), ...) while Of(entry, hash), all before
   // BucketEnd(hash). Pre: Built.
-  const Entry* First(uint64_t hash) const {
-    return FirstFrom(hash, 0);
-  }
+  const Entry* First(uint64_t hash) const { return FirstFrom(hash, 0); }
   const Entry* BucketEnd(uint64_t hash) const {
     return entries_.begin() + directory_[Bucket(High(hash)) + 1];
   }
@@ -93,18 +75,14 @@ class HashEntries {
   }
 
  private:
-  uint32_t Bucket(uint32_t high) const {
-    return bucket_bits_ ? high >> (32 - bucket_bits_) : 0;
-  }
+  uint32_t Bucket(uint32_t high) const { return bucket_bits_ ? high >> (32 - bucket_bits_) : 0; }
 
   GrowingArray<Entry> entries_;
   GrowingArray<uint32_t> directory_;  // per bucket: its first entry; one more for the end
   uint32_t bucket_bits_ = 0;
 };
 
-static_assert(sizeof(HashEntries<NoPayload>::Entry) == 8,
-              "an entry with nothing beside it is its key");
-static_assert(sizeof(HashEntries<int32_t>::Entry) == 12, "a four-byte payload adds four bytes");
+static_assert(sizeof(HashEntries::Entry) == 8, "an entry is its key");
 
 // Sorts [begin, end) by key, whose bits above `shift` + 8 are the same throughout: into 256
 // parts by the next byte, in place by swaps (each swap puts one entry where it belongs, and the
@@ -142,8 +120,7 @@ void SortByKey(Entry* begin, Entry* end, int shift) {
   for (int p = 0; p < 256; ++p) SortByKey(begin + start[p], begin + start[p + 1], shift - 8);
 }
 
-template <typename Payload>
-void HashEntries<Payload>::Build() {
+inline void HashEntries::Build() {
   SortByKey(entries_.begin(), entries_.end(), 56);
   const size_t n = entries_.Size();
   bucket_bits_ = 0;

@@ -2,13 +2,9 @@
 #include "lintar/line_index.h"
 
 #include "engine/dos/console.h"
-#include "engine/dos/program.h"
 #include "lintar/line_key.h"
 
 namespace vorn {
-
-// Two items are less than the largest heap apart.
-static_assert(kProtectedModeHeapBytes <= INT32_MAX);
 
 void LineIndex::Reset(bool case_sensitive) {
   Clear();
@@ -18,16 +14,25 @@ void LineIndex::Reset(bool case_sensitive) {
 void LineIndex::Append(LineItem* item) {
   auto* address = reinterpret_cast<char*>(item);
   if (size_ == 0) first_item_ = address;
-  entries_.Add(LineKeyHash(item->View(), case_sensitive_), size_++,
-               static_cast<int32_t>(address - first_item_));
+  ++size_;
+  if (!in_list_order_) return;
+  if (size_ > 1 && address <= last_item_) {
+    in_list_order_ = false;
+    entries_.Clear();
+    return;
+  }
+  last_item_ = address;
+  entries_.Add(LineKeyHash(item->View(), case_sensitive_), PlaceOf(item));
 }
 
 void LineIndex::Build() {
-  entries_.Build();
+  if (in_list_order_) entries_.Build();
 }
 
 void LineIndex::Clear() {
   size_ = 0;
+  in_list_order_ = true;
+  first_item_ = last_item_ = nullptr;
   entries_.Clear();
 }
 
@@ -42,22 +47,20 @@ bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
 }
 
 std::optional<LineIndex::Match> LineIndex::FindFrom(const ShortStr& line, uint64_t hash,
-                                                    uint32_t from) const {
-  using Entries = HashEntries<int32_t>;
+                                                    const LineItem* from) const {
   if (!entries_.Built()) return std::nullopt;
   char buffer[ShortStr::kMaxLength];
   const std::string_view key = LineKey(line.View(), case_sensitive_, buffer);
   const Entries::Entry* end = entries_.BucketEnd(hash);
   const Entries::Entry* first = entries_.First(hash);
-  const Entries::Entry* at = Entries::Seek(first, end, uint64_t{Entries::High(hash)} << 32 | from);
+  const Entries::Entry* at =
+      Entries::Seek(first, end, uint64_t{Entries::High(hash)} << 32 | PlaceOf(from));
   // Entries of other texts with the same hash half may stand among them: each is confirmed.
   for (const Entries::Entry* e = at; e < end && Entries::Of(*e, hash); ++e) {
-    LineItem* item = ItemAt(e->payload);
-    if (SameKey(item, key)) return Match{Entries::Number(*e), item, false};
+    if (SameKey(ItemAt(*e), key)) return Match{ItemAt(*e), false};
   }
   for (const Entries::Entry* e = first; e < at; ++e) {
-    LineItem* item = ItemAt(e->payload);
-    if (SameKey(item, key)) return Match{Entries::Number(*e), item, true};
+    if (SameKey(ItemAt(*e), key)) return Match{ItemAt(*e), true};
   }
   return std::nullopt;
 }
@@ -66,10 +69,10 @@ void LineIndex::Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3) const {
   if (!entries_.Built()) return;
   entries_.PrefetchDirectory(hash1);
   entries_.PrefetchBucket(hash2);
-  const auto* e3 = entries_.First(hash3);
-  if (e3 != entries_.BucketEnd(hash3) && HashEntries<int32_t>::Of(*e3, hash3)) {
+  const Entries::Entry* e3 = entries_.First(hash3);
+  if (e3 != entries_.BucketEnd(hash3) && Entries::Of(*e3, hash3)) {
     // An item's text block follows it on the heap as it was loaded.
-    const auto* item = reinterpret_cast<const char*>(ItemAt(e3->payload));
+    const auto* item = reinterpret_cast<const char*>(ItemAt(*e3));
     __builtin_prefetch(item);
     __builtin_prefetch(item + 64);
   }

@@ -37,8 +37,7 @@ struct LintarState {
 
   ItemList* List = nullptr;  // the second file's lines, on the DOS heap
   ListItem* Cur = nullptr;   // where the next in-memory search begins; nil past the last item
-  LineIndex Index;           // positions of List's lines by text, in host memory beside it
-  uint32_t CurPos = 0;       // Cur's position in List, for the search through Index
+  LineIndex Index;           // List's lines by text, in host memory beside it
   // The re-reading mode through its index: the second file's lines, and the number of the line
   // the file would read next (Reread.Lines() at its end).
   RereadIndex Reread;

@@ -40,7 +40,7 @@ class RereadIndex {
   // `equal` (given a line number) is true; none when there is no such line.
   template <typename Equal>
   std::optional<uint32_t> FirstEqual(uint64_t hash, Equal equal) const {
-    using Entries = HashEntries<NoPayload>;
+    using Entries = HashEntries;
     const Entries::Entry* end = entries_.BucketEnd(hash);
     for (const Entries::Entry* e = entries_.First(hash); e < end && Entries::Of(*e, hash); ++e) {
       const uint32_t line = Entries::Number(*e);
@@ -53,7 +53,7 @@ class RereadIndex {
   GrowingArray<uint32_t> line_hash_;   // per line: the low half of its hash
   GrowingArray<uint32_t> low_offset_;  // per line: the low half of its position
   std::vector<uint32_t> high_starts_;  // the first line at or past each further 4 GiB
-  HashEntries<NoPayload> entries_;     // of the lines
+  HashEntries entries_;                // of the lines
 };
 
 }  // namespace vorn

@@ -27,20 +27,19 @@ void SearchListByWalk(LintarState& s) {
   } while (s.Cur != s.SearchStart && !s.Found);
 }
 
-// The walk compares the items from the start position p (the first item when it starts past
-// the last one, after a wrap) cyclically until the first match m. So: a wrap happens when the
+// The walk compares the items from the start item p (the first item when it starts past the
+// last one, after a wrap) cyclically until the first match m. So: a wrap happens when the
 // search starts past the last item, when m lies before p, or when nothing matches; Identical
 // survives only a match at the first item compared.
 void SearchListByIndex(LintarState& s) {
-  const uint32_t n = s.Index.Size();
-  if (n == 0) {
+  if (s.Index.Size() == 0) {
     s.SameOrder = false;
     return;
   }
-  uint32_t first_compared = s.Cur ? s.CurPos : n;
-  if (first_compared == n) {
+  auto* first_compared = static_cast<LineItem*>(s.Cur);
+  if (!first_compared) {
     s.SameOrder = false;
-    first_compared = 0;
+    first_compared = static_cast<LineItem*>(s.List->Head()->GetNext());
   }
   std::optional<LineIndex::Match> match = s.Index.FindFrom(s.Line1, s.Line1Hash, first_compared);
   if (!match) {
@@ -49,9 +48,8 @@ void SearchListByIndex(LintarState& s) {
     return;  // every item compared once: Cur is back where the search began
   }
   if (match->wrapped) s.SameOrder = false;
-  if (match->position != first_compared) s.Identical = false;
+  if (match->item != first_compared) s.Identical = false;
   s.Found = true;
-  s.CurPos = match->position + 1;
   s.Cur = match->item->GetNext();
 }
 
