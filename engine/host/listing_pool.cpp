@@ -8,10 +8,12 @@
 #include "engine/host/listing_pool.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +57,9 @@ inline void CpuRelax() {
 
 // The pool's lock is held for a few hundred instructions at a time, and a thread that sleeps
 // can wait milliseconds for a processor on a busy machine: a thread that finds the lock taken
-// tries again for a while before it sleeps.
+// watches it for a while before it sleeps. Watching only reads the lock's word, so that the
+// threads waiting do not take its cache line from the one holding it. The word is 0 when the
+// lock is free, 1 when it is held and 2 when it is held and a thread may sleep on it.
 class ShortLock {
  public:
   ShortLock() = default;
@@ -63,16 +67,27 @@ class ShortLock {
   ShortLock& operator=(const ShortLock&) = delete;
   void lock() {
     for (int i = 0; i < kSpins; ++i) {
-      if (mutex_.try_lock()) return;
+      int expected = 0;
+      if (word_.load(std::memory_order_relaxed) == 0 &&
+          word_.compare_exchange_weak(expected, 1, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+        return;
+      }
       CpuRelax();
     }
-    mutex_.lock();
+    while (word_.exchange(2, std::memory_order_acquire) != 0) Futex(FUTEX_WAIT_PRIVATE, 2);
   }
-  void unlock() { mutex_.unlock(); }
+  void unlock() {
+    if (word_.exchange(0, std::memory_order_release) == 2) Futex(FUTEX_WAKE_PRIVATE, 1);
+  }
 
  private:
+  void Futex(int op, int value) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word_), op, value, nullptr, nullptr, 0);
+  }
   static constexpr int kSpins = 4000;
-  std::mutex mutex_;
+  std::atomic<int> word_{0};
+  static_assert(sizeof(std::atomic<int>) == sizeof(int));
 };
 
 struct Made {
@@ -138,6 +153,7 @@ struct PoolState {
   std::map<Place, std::shared_ptr<Listing>> unclaimed;  // known, not yet taken by the walk
   std::unordered_map<std::string, std::shared_ptr<Listing>> by_key;
   std::shared_ptr<Listing> waiting_for;  // the walk waits for it
+  std::atomic<uint64_t> progress{0};     // how many times a thread called Ready()
   bool walk_waits = false;
   bool starved = false;                        // a thread sleeps for want of room ahead
   int idle = 0;                                // threads waiting for work
@@ -182,8 +198,10 @@ struct PoolState {
     Freed();
   }
 
-  // Wakes the walk when it waits for what a thread has just done.
+  // Tells the walk that a thread has just done something it may wait for: a walk that looks
+  // again sees the count change, one that sleeps is woken.
   void Ready() {
+    progress.fetch_add(1, std::memory_order_release);
     if (walk_waits) ready_cv.notify_all();
   }
 
@@ -192,13 +210,17 @@ struct PoolState {
   void WaitFor(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock, Done done) {
     if (done()) return;
     waiting_for = l;
-    if (l->queued && idle > 0) work_cv.notify_all();
+    if (l->queued && idle > 0) work_cv.notify_one();
     // What the walk waits for is mostly a few microseconds of a thread's work away, while a
     // thread that sleeps can wait milliseconds for a processor on a busy machine: it looks
-    // again for a while before it sleeps.
-    for (int i = 0; i < kWaitSpins; ++i) {
+    // again for a while before it sleeps, taking the lock only when a thread has done something.
+    for (int spins = 0; spins < kWaitSpins * 64;) {
+      uint64_t seen = progress.load(std::memory_order_acquire);
       lock.unlock();
-      for (int k = 0; k < 64; ++k) CpuRelax();
+      while (progress.load(std::memory_order_acquire) == seen && spins < kWaitSpins * 64) {
+        CpuRelax();
+        ++spins;
+      }
       lock.lock();
       if (done()) {
         waiting_for.reset();
@@ -215,7 +237,11 @@ struct PoolState {
     if (l->queued || l->reading || l->at_end || l->dropped) return;
     l->queued = true;
     (l->opened ? more : fresh).emplace(l->place, l);
-    if (idle > 0) work_cv.notify_one();
+    // A thread that is not idle looks for work again when it is done with its chunk: another
+    // is woken only when there is more queued than those can take.
+    if (idle > 0 && fresh.size() + more.size() > static_cast<size_t>(threads - idle)) {
+      work_cv.notify_one();
+    }
   }
 
   // Forgets a listing: the walk passed it or is done with it.
