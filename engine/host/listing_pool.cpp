@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
 constexpr size_t kMaxBytesAhead = size_t{16} << 20;
 constexpr int kMaxThreads = 8;
 constexpr int kWaitSpins = 2000;  // about a millisecond
+// How long the walk waits for a listing a thread has begun before it lists the directory
+// itself: a thread that takes longer has mostly lost its processor to another program.
+std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
 // A directory whose entries changed this recently may change again within the resolution of
 // its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
 constexpr time_t kSettledSeconds = 2;
@@ -131,6 +135,7 @@ struct Listing {
   bool queued = false;
   bool claimed = false;  // taken by the walk
   bool dropped = false;
+  bool given_up = false;  // the walk listed it itself: dropped once the thread reading it is done
   ~Listing() {
     if (fd >= 0) close(fd);
   }
@@ -205,10 +210,15 @@ struct PoolState {
     if (walk_waits) ready_cv.notify_all();
   }
 
-  // The walk waits for `l` (to be opened, or for its next chunk) until `done` holds.
-  template <typename Done>
-  void WaitFor(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock, Done done) {
-    if (done()) return;
+  // The walk waits for `l` (to be opened, or for its next chunk) until `done` holds, or until
+  // the pool's patience has run out and `give_up` holds; whether `done` holds.
+  template <typename Done, typename GiveUp>
+  bool WaitFor(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock, Done done,
+               GiveUp give_up) {
+    if (done()) return true;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point patience_ends =
+        Clock::now() + std::chrono::nanoseconds(patience_ns.load(std::memory_order_relaxed));
     waiting_for = l;
     if (l->queued && idle > 0) work_cv.notify_one();
     // What the walk waits for is mostly a few microseconds of a thread's work away, while a
@@ -222,15 +232,16 @@ struct PoolState {
         ++spins;
       }
       lock.lock();
-      if (done()) {
+      if (done() || (Clock::now() >= patience_ends && give_up())) {
         waiting_for.reset();
-        return;
+        return done();
       }
     }
     walk_waits = true;
     ready_cv.wait(lock, done);
     walk_waits = false;
     waiting_for.reset();
+    return true;
   }
 
   void Queue(const std::shared_ptr<Listing>& l) {
@@ -458,6 +469,7 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
     unclaimed.emplace(child->place, child);
     Queue(child);
   }
+  if (l->given_up) Drop(l);
   Ready();
 }
 
@@ -515,10 +527,13 @@ dirent64* AheadListing::NextRecord() {
       c.ready = true;
       l.chunks.push_back(std::move(c));
     }
-    pool_->WaitFor(listing_, lock, [&] {
-      return (!l.chunks.empty() && (l.chunks.front().ready || pool_->stopped)) ||
-             (pool_->stopped && l.chunks.empty() && !l.at_end);
-    });
+    pool_->WaitFor(
+        listing_, lock,
+        [&] {
+          return (!l.chunks.empty() && (l.chunks.front().ready || pool_->stopped)) ||
+                 (pool_->stopped && l.chunks.empty() && !l.at_end);
+        },
+        [] { return false; });
     if (l.chunks.empty()) continue;  // read on here, the threads having ended
     Chunk& c = l.chunks.front();
     if (c.end) {
@@ -603,8 +618,17 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
     l->claimed = true;
     if (l->counted_open) s.Closed();
     l->counted_open = false;
-    s.WaitFor(l, lock,
-              [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); });
+    // A thread that has begun the listing and is slow to end it has mostly lost its processor:
+    // the walk lists the directory itself, and the thread, once done, still tells what it found
+    // below it.
+    bool ready = s.WaitFor(
+        l, lock,
+        [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); },
+        [&] { return !l->chunks.empty(); });
+    if (!ready) {
+      l->given_up = true;
+      return nullptr;
+    }
     taken = std::make_unique<AheadListing>(state_, l);
     // Most listings are one chunk and their end: the walk reads them without the lock again.
     if (!l->chunks.empty() && l->chunks.front().ready && !l->chunks.front().end) {
@@ -640,6 +664,10 @@ void ListingPool::Stop() {
   s.stopped = true;
   s.DropWalkDone();
   s.ready_cv.notify_all();
+}
+
+void SetAheadPatience(std::chrono::nanoseconds wait) {
+  patience_ns.store(wait.count(), std::memory_order_relaxed);
 }
 
 int AheadThreadsForHost() {

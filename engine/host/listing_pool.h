@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -68,6 +69,11 @@ class ListingPool {
  private:
   std::shared_ptr<PoolState> state_;
 };
+
+// How long a walk waits for a listing that a thread has begun before it lists the directory
+// itself (for the whole process; tests set none, so that the walk takes that path often).
+void SetAheadPatience(std::chrono::nanoseconds wait);
+constexpr std::chrono::nanoseconds kDefaultAheadPatience{300000};
 
 // The threads that pay on this host for reading ahead: the processors the program may run on,
 // at most 8; 0 when there is only one.

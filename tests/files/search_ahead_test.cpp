@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/dos/console.h"
+#include "engine/host/listing_pool.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
 #include "engine/toolkit/walk_tree.h"
@@ -211,8 +212,11 @@ struct Case {
   bool changes;  // entries removed and added while it runs
 };
 
-void ExpectSameWalk(const Case& c, unsigned seed) {
-  SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+// `patient`: the walk waits for the listings the pool has begun, as it does on a machine with
+// processors to spare; otherwise it lists any it finds unfinished itself, so that the pool's
+// threads go on below a directory the walk is reading on its own.
+void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true) {
+  SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << (patient ? "" : ", impatient"));
   TempDir one_thread, ahead;
   for (const TempDir* tree : {&one_thread, &ahead}) {
     std::mt19937 rng(seed);
@@ -223,10 +227,15 @@ void ExpectSameWalk(const Case& c, unsigned seed) {
   if (c.changes) setup.hook = Changes(one_thread);
   Outcome want = WalkOnce(one_thread.Root(), 0, setup);
   if (c.changes) setup.hook = Changes(ahead);
+  if (!patient) SetAheadPatience(std::chrono::nanoseconds(0));
   Outcome got = WalkOnce(ahead.Root(), 4, setup);
+  SetAheadPatience(kDefaultAheadPatience);
 
   EXPECT_EQ(want.taken_ahead, 0u);
-  EXPECT_GT(got.taken_ahead, 0u) << "nothing was read ahead";
+  // An impatient walk may, on a busy machine, find every listing unfinished.
+  if (patient) {
+    EXPECT_GT(got.taken_ahead, 0u) << "nothing was read ahead";
+  }
   ASSERT_EQ(got.lines.size(), want.lines.size());
   for (size_t i = 0; i < want.lines.size(); ++i) {
     ASSERT_EQ(got.lines[i], want.lines[i]) << "at poll " << i;
@@ -252,6 +261,20 @@ TEST(SearchAhead, GivesExactlyWhatTheOneThreadWalkGives) {
   };
   for (const Case& c : cases) {
     for (unsigned seed : {1u, 2u}) ExpectSameWalk(c, seed);
+  }
+}
+
+TEST(SearchAhead, WalkListingUnfinishedDirectoriesItselfGivesTheSame) {
+  const Case cases[] = {
+      {"deep", Deep, {}, false},
+      {"wide", Wide, {}, false},
+      {"one huge directory", Huge, {}, false},
+      {"entries removed and added while it runs", Wide, {}, true},
+      {"fault rules on listings", Wide, {"find:W1*:152:3,find:SUB:161:1", 0, {}}, false},
+      {"Esc in the middle", Wide, {nullptr, 700, {}}, false},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed : {3u, 4u}) ExpectSameWalk(c, seed, false);
   }
 }
 
