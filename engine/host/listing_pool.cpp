@@ -40,7 +40,8 @@ constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search it
 constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
 constexpr size_t kMaxBytesAhead = size_t{16} << 20;
 constexpr int kMaxThreads = 8;
-constexpr int kWaitSpins = 2000;  // about a millisecond
+constexpr size_t kDoneBatch = 32;  // listings dropped, closed together
+constexpr int kWaitSpins = 2000;   // about a millisecond
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
 std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
@@ -63,16 +64,30 @@ inline void CpuRelax() {
 // can wait milliseconds for a processor on a busy machine: a thread that finds the lock taken
 // watches it for a while before it sleeps. Watching only reads the lock's word, so that the
 // threads waiting do not take its cache line from the one holding it. The word is 0 when the
-// lock is free, 1 when it is held and 2 when it is held and a thread may sleep on it.
+// lock is free, 1 when it is held and 2 when it is held and a thread may sleep on it. The walk,
+// which all the pool's threads work for, goes first: while it waits, the others watch.
 class ShortLock {
  public:
   ShortLock() = default;
   ShortLock(const ShortLock&) = delete;
   ShortLock& operator=(const ShortLock&) = delete;
-  void lock() {
+  void lock() { Acquire(false); }
+  void unlock() {
+    if (word_.exchange(0, std::memory_order_release) == 2) Futex(FUTEX_WAKE_PRIVATE, 1);
+  }
+  // lock(), for the walk.
+  void LockFirst() {
+    first_waits_.store(true, std::memory_order_relaxed);
+    Acquire(true);
+    first_waits_.store(false, std::memory_order_relaxed);
+  }
+
+ private:
+  void Acquire(bool first) {
     for (int i = 0; i < kSpins; ++i) {
       int expected = 0;
       if (word_.load(std::memory_order_relaxed) == 0 &&
+          (first || !first_waits_.load(std::memory_order_relaxed)) &&
           word_.compare_exchange_weak(expected, 1, std::memory_order_acquire,
                                       std::memory_order_relaxed)) {
         return;
@@ -81,16 +96,12 @@ class ShortLock {
     }
     while (word_.exchange(2, std::memory_order_acquire) != 0) Futex(FUTEX_WAIT_PRIVATE, 2);
   }
-  void unlock() {
-    if (word_.exchange(0, std::memory_order_release) == 2) Futex(FUTEX_WAKE_PRIVATE, 1);
-  }
-
- private:
   void Futex(int op, int value) {
     syscall(SYS_futex, reinterpret_cast<int*>(&word_), op, value, nullptr, nullptr, 0);
   }
   static constexpr int kSpins = 4000;
   std::atomic<int> word_{0};
+  std::atomic<bool> first_waits_{false};
   static_assert(sizeof(std::atomic<int>) == sizeof(int));
 };
 
@@ -231,7 +242,8 @@ struct PoolState {
         CpuRelax();
         ++spins;
       }
-      lock.lock();
+      mu.LockFirst();
+      lock = std::unique_lock<ShortLock>(mu, std::adopt_lock);
       if (done() || (Clock::now() >= patience_ends && give_up())) {
         waiting_for.reset();
         return done();
@@ -270,7 +282,7 @@ struct PoolState {
     l->counted_open = false;
     l->parent.reset();
     // Closing the directory is left to a thread, when one next looks for work: the walk does
-    // not wait for it. (At most about as many as are open ahead wait for that.)
+    // not wait for it. (At most about as many as are open ahead, and a batch, wait for that.)
     if (!stopped) done.push_back(l);
   }
 
@@ -328,7 +340,8 @@ void PoolState::Work() {
   std::unique_ptr<char[]> scratch(new char[kRecordBytes]);
   std::unique_lock<ShortLock> lock(mu);
   while (!stopping) {
-    if (!done.empty()) {
+    // In batches, so that closing directories costs a thread few turns of the lock.
+    if (done.size() >= kDoneBatch) {
       std::vector<std::shared_ptr<Listing>> finished;
       finished.swap(done);
       lock.unlock();
@@ -502,7 +515,8 @@ dirent64* AheadListing::NextRecord() {
         return nullptr;
       }
     }
-    std::unique_lock<ShortLock> lock(pool_->mu);
+    pool_->mu.LockFirst();
+    std::unique_lock<ShortLock> lock(pool_->mu, std::adopt_lock);
     pool_->DropWalkDone();
     if (chunk_) {
       pool_->Account(*chunk_, false);
@@ -604,7 +618,8 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
   std::shared_ptr<Listing> l;
   std::unique_ptr<AheadListing> taken;
   {
-    std::unique_lock<ShortLock> lock(s.mu);
+    s.mu.LockFirst();
+    std::unique_lock<ShortLock> lock(s.mu, std::adopt_lock);
     s.DropWalkDone();
     if (s.stopping) return nullptr;
     auto it = s.by_key.find(key);
