@@ -40,8 +40,9 @@ constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search it
 constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
 constexpr size_t kMaxBytesAhead = size_t{16} << 20;
 constexpr int kMaxThreads = 8;
-constexpr size_t kDoneBatch = 32;  // listings dropped, closed together
-constexpr int kWaitSpins = 2000;   // about a millisecond
+constexpr size_t kDoneBatch = 32;   // listings dropped, closed together
+constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
+constexpr int kWaitSpins = 2000;    // about a millisecond
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
 std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
@@ -180,6 +181,47 @@ struct PoolState {
   void DropWalkDone() {
     for (const std::shared_ptr<Listing>& l : walk_dropped) Drop(l);
     walk_dropped.clear();
+  }
+  // Listings whose first chunk is ready, claimed by the walk in walk order ahead of its asking
+  // for them, so that it takes most without the lock: those from `claimed_from` on (touched by
+  // the walk's thread only).
+  struct Claimed {
+    std::shared_ptr<Listing> listing;
+    Chunk* first;     // its first chunk; nullptr when that is its end
+    bool ends_after;  // the listing ends after its first chunk, with end_error (errno) or 0
+    int end_error;
+  };
+  std::vector<Claimed> claimed_ahead;
+  size_t claimed_from = 0;
+  // Lets go of the claimed listings before `end`, which the walk passed, and with `taken` also
+  // forgets the one at `end`, which the walk took.
+  void PassClaimed(size_t end, bool taken = false) {
+    for (; claimed_from < end; ++claimed_from) {
+      walk_dropped.push_back(std::move(claimed_ahead[claimed_from].listing));
+    }
+    if (taken) claimed_ahead[claimed_from++].listing.reset();
+    if (claimed_from == claimed_ahead.size()) {
+      claimed_ahead.clear();
+      claimed_from = 0;
+    }
+  }
+  // Claims the ready listings that come next in the walk's order (with the lock held).
+  void ClaimReady() {
+    while (claimed_ahead.size() - claimed_from < kClaimBatch && !unclaimed.empty()) {
+      auto it = unclaimed.begin();
+      Listing& l = *it->second;
+      if (l.chunks.empty() || !l.chunks.front().ready) break;
+      if (claimed_from < claimed_ahead.size() && !(claimed_ahead.back().listing->place < l.place)) {
+        break;
+      }
+      bool ends_after = l.chunks.size() > 1 && l.chunks[1].ready && l.chunks[1].end;
+      Chunk* first = l.chunks.front().end ? nullptr : &l.chunks.front();
+      claimed_ahead.push_back({it->second, first, ends_after, ends_after ? l.chunks[1].error : 0});
+      l.claimed = true;
+      if (l.counted_open) Closed();
+      l.counted_open = false;
+      unclaimed.erase(it);
+    }
   }
   size_t records_ahead = 0, bytes_ahead = 0, open_ahead = 0;
   bool begun = false;
@@ -615,9 +657,22 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
 
 std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
   PoolState& s = *state_;
+  if (s.stopping) return nullptr;
   std::shared_ptr<Listing> l;
   std::unique_ptr<AheadListing> taken;
-  {
+  // Mostly the walk asks for the listing it claimed next.
+  for (size_t i = s.claimed_from; i < s.claimed_ahead.size(); ++i) {
+    if (s.claimed_ahead[i].listing->key != key) continue;
+    PoolState::Claimed& c = s.claimed_ahead[i];
+    l = c.listing;
+    taken = std::make_unique<AheadListing>(state_, l);
+    taken->chunk_ = c.first;
+    taken->ends_after_ = c.first && c.ends_after;
+    taken->end_error_ = c.end_error;
+    s.PassClaimed(i, true);
+    break;
+  }
+  if (!taken) {
     s.mu.LockFirst();
     std::unique_lock<ShortLock> lock(s.mu, std::adopt_lock);
     s.DropWalkDone();
@@ -629,6 +684,12 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
     while (!s.unclaimed.empty() && s.unclaimed.begin()->first < l->place) {
       s.Drop(std::shared_ptr<Listing>(s.unclaimed.begin()->second));
     }
+    size_t passed = s.claimed_from;
+    while (passed < s.claimed_ahead.size() && s.claimed_ahead[passed].listing->place < l->place) {
+      ++passed;
+    }
+    s.PassClaimed(passed);
+    s.DropWalkDone();
     s.unclaimed.erase(l->place);
     l->claimed = true;
     if (l->counted_open) s.Closed();
@@ -653,6 +714,7 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
         taken->end_error_ = l->chunks[1].error;
       }
     }
+    if (!s.stopping) s.ClaimReady();
   }
   // The walk would list the directory now: what was read must still be what it holds. Adding,
   // removing or renaming an entry changes its modification time; removing, renaming or
@@ -677,6 +739,7 @@ void ListingPool::Stop() {
   for (std::thread& t : s.workers) t.join();
   std::lock_guard<ShortLock> lock(s.mu);
   s.stopped = true;
+  s.PassClaimed(s.claimed_ahead.size());
   s.DropWalkDone();
   s.ready_cv.notify_all();
 }
