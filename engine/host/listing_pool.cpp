@@ -4,7 +4,8 @@
 // Threads always read the earliest listing that may be read; a listing is read one getdents64
 // chunk at a time, and while one thread makes the fstatat calls of a chunk another may read the
 // next one. What is held ahead is bounded in records, bytes and open directories, except for
-// the listing the walk is waiting for, which is always read.
+// the listing the walk is waiting for, which is always read. The walk, each time it takes the
+// lock, claims the ready listings that come next in its order, and takes those without it.
 #include "engine/host/listing_pool.h"
 
 #include <fcntl.h>
@@ -207,6 +208,8 @@ struct PoolState {
   }
   // Claims the ready listings that come next in the walk's order (with the lock held).
   void ClaimReady() {
+    claimed_ahead.erase(claimed_ahead.begin(), claimed_ahead.begin() + claimed_from);
+    claimed_from = 0;
     while (claimed_ahead.size() - claimed_from < kClaimBatch && !unclaimed.empty()) {
       auto it = unclaimed.begin();
       Listing& l = *it->second;
