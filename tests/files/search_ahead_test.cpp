@@ -212,9 +212,9 @@ struct Case {
   bool changes;  // entries removed and added while it runs
 };
 
-// `patient`: the walk waits for the listings the pool has begun, as it does on a machine with
-// processors to spare; otherwise it lists any it finds unfinished itself, so that the pool's
-// threads go on below a directory the walk is reading on its own.
+// `patient`: the walk waits for every listing the pool has begun, however slow the machine;
+// otherwise it lists any it finds unfinished itself, so that the pool's threads go on below a
+// directory the walk is reading on its own.
 void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true) {
   SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << (patient ? "" : ", impatient"));
   TempDir one_thread, ahead;
@@ -227,7 +227,7 @@ void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true) {
   if (c.changes) setup.hook = Changes(one_thread);
   Outcome want = WalkOnce(one_thread.Root(), 0, setup);
   if (c.changes) setup.hook = Changes(ahead);
-  if (!patient) SetAheadPatience(std::chrono::nanoseconds(0));
+  SetAheadPatience(patient ? std::chrono::hours(1) : std::chrono::nanoseconds(0));
   Outcome got = WalkOnce(ahead.Root(), 4, setup);
   SetAheadPatience(kDefaultAheadPatience);
 
