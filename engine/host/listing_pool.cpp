@@ -37,6 +37,12 @@ namespace vorn {
 
 namespace {
 
+// The processors this program may run on.
+int ProcessorsForHost() {
+  cpu_set_t cpus;
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
 constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search itself reads
 constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
 constexpr size_t kMaxBytesAhead = size_t{16} << 20;
@@ -47,6 +53,7 @@ constexpr int kWaitSpins = 2000;    // about a millisecond
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
 std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
+constexpr int64_t kCrowdedPatience = 10;  // times the patience, with more threads than processors
 // A directory whose entries changed this recently may change again within the resolution of
 // its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
 constexpr time_t kSettledSeconds = 2;
@@ -155,13 +162,17 @@ struct Listing {
 };
 
 struct PoolState {
-  explicit PoolState(int n) : threads(n) {
+  explicit PoolState(int n) : threads(n), crowded(n + 1 > ProcessorsForHost()) {
     // Directories open ahead of the walk: a quarter of what the process may open, at most 256.
     rlimit files;
     size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
     max_open = std::max<size_t>(4, std::min<size_t>(256, limit / 4));
   }
   const int threads;
+  // More threads (the walk's among them) than processors: a thread that is not running is
+  // mostly waiting for its turn on one, so the walk waits longer before it lists a directory
+  // a thread has begun itself (doing that work twice makes the walk as slow as one thread).
+  const bool crowded;
   size_t max_open;
   ShortLock mu;
   std::condition_variable_any work_cv;   // a listing may be read
@@ -273,8 +284,9 @@ struct PoolState {
                GiveUp give_up) {
     if (done()) return true;
     using Clock = std::chrono::steady_clock;
+    const int64_t patience = patience_ns.load(std::memory_order_relaxed);
     const Clock::time_point patience_ends =
-        Clock::now() + std::chrono::nanoseconds(patience_ns.load(std::memory_order_relaxed));
+        Clock::now() + std::chrono::nanoseconds(crowded ? patience * kCrowdedPatience : patience);
     waiting_for = l;
     if (l->queued && idle > 0) work_cv.notify_one();
     // What the walk waits for is mostly a few microseconds of a thread's work away, while a
@@ -752,8 +764,7 @@ void SetAheadPatience(std::chrono::nanoseconds wait) {
 }
 
 int AheadThreadsForHost() {
-  cpu_set_t cpus;
-  int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  int n = ProcessorsForHost();
   return n <= 1 ? 0 : std::min(n, kMaxThreads);
 }
 
