@@ -160,6 +160,7 @@ struct TextFile::State {
     }
     size_t done = 0;
     while (done < upto) {
+      exit_lines.Writing(upto, lseek(fd, 0, SEEK_CUR));
       ssize_t n = write(fd, buffer.data() + done, upto - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
@@ -169,6 +170,7 @@ struct TextFile::State {
       done += static_cast<size_t>(n);
       exit_lines.Sent(done);
     }
+    exit_lines.Written();
     exit_lines.Emptied();
     if (done < upto) {  // failed: nothing more goes to this file, and no line begun stays in it
       CutBackToLineEnd(fd, buffer.data(), done);

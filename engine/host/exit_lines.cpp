@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vorn {
@@ -42,6 +43,12 @@ void ExitLines::Detach() {
 void ExitLines::WriteWholeLines() {
   size_t begin = sent_.load(std::memory_order_acquire);
   size_t end = end_.load(std::memory_order_acquire);
+  if (size_t flight_end = flight_end_.load(std::memory_order_acquire)) {
+    off_t started = flight_offset_.load(std::memory_order_relaxed);
+    off_t now = started < 0 ? -1 : lseek(fd_, 0, SEEK_CUR);
+    size_t landed = now >= started && started >= 0 ? static_cast<size_t>(now - started) : 0;
+    begin = now < 0 ? flight_end : std::min(flight_end, begin + landed);
+  }
   while (end > begin && data_[end - 1] != '\n') --end;
   while (begin < end) {
     ssize_t n = write(fd_, data_ + begin, end - begin);

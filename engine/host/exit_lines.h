@@ -3,6 +3,8 @@
 // through an ExitLines, and WriteExitLines writes what they hold up to their last line end.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -30,6 +32,15 @@ class ExitLines {
     end_.store(0, std::memory_order_release);
     sent_.store(0, std::memory_order_release);
   }
+  // A write of the bytes from `sent` up to `upto` is under way; `file_offset` is the file's
+  // offset when it began, or -1 when the output has none (a pipe, a terminal). A signal's
+  // handler runs as the write returns, before the owner can report what it sent: it then
+  // learns that from the file's offset, or takes the whole write as sent.
+  void Writing(size_t upto, off_t file_offset) {
+    flight_offset_.store(file_offset, std::memory_order_relaxed);
+    flight_end_.store(upto, std::memory_order_release);
+  }
+  void Written() { flight_end_.store(0, std::memory_order_release); }
 
   // Async-signal-safe: writes the whole lines held and not yet sent.
   void WriteWholeLines();
@@ -39,7 +50,8 @@ class ExitLines {
   const char* data_ = nullptr;
   bool own_file_ = false;
   int slot_ = -1;
-  std::atomic<size_t> sent_{0}, end_{0};
+  std::atomic<size_t> sent_{0}, end_{0}, flight_end_{0};
+  std::atomic<off_t> flight_offset_{-1};
 };
 
 // Async-signal-safe: every attached buffer's whole lines, written out.

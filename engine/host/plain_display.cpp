@@ -89,7 +89,9 @@ void PlainDisplay::Refresh() {
 bool PlainDisplay::Flush() {
   size_t done = 0;
   while (done < held_ && failure_ == 0 && !reader_gone_) {
+    exit_lines_.Writing(held_, lseek(fd_, 0, SEEK_CUR));
     ssize_t n = write(fd_, pending_.data() + done, held_ - done);
+    exit_lines_.Written();
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       done += static_cast<size_t>(n);

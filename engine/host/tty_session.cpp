@@ -199,6 +199,10 @@ void Install(int out_fd, const Screen& screen) {
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
+  // The first drawing builds the renderer's tables: made here, so that a handler never waits
+  // for a first drawing that its own signal interrupted.
+  FixedText warm(g_frame_bytes, sizeof g_frame_bytes);
+  g_handler_renderer.Render(screen, warm);
   SetEndingHook(OnEnding);
 }
 
