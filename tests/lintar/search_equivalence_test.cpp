@@ -160,49 +160,54 @@ TEST_P(SearchEquivalenceModeTest, AFailedReadOfTheFirstFileStopsAtTheSameLine) {
 // Two different lines whose hashes meet in the half that the indexes keep per line (found by
 // trying numbered lines, in capitals so that they meet under "/c" too): the indexes must tell
 // them apart by their text.
-std::pair<std::string, std::string> LinesWhoseHashesMeet() {
+// Two lines whose hashes meet in the 32 bits from bit `shift` on: the low half is what the
+// re-reading index tells lines apart by first, the high half what the in-memory index keeps.
+std::pair<std::string, std::string> LinesWhoseHashesMeet(int shift) {
   std::unordered_map<uint32_t, std::string> seen;
   for (int i = 0;; ++i) {
     std::string line = "LINE " + std::to_string(i);
-    auto [it, fresh] = seen.emplace(static_cast<uint32_t>(LineKeyHash(line, true)), line);
+    auto [it, fresh] = seen.emplace(static_cast<uint32_t>(LineKeyHash(line, true) >> shift), line);
     if (!fresh) return {it->second, line};
   }
 }
 
 TEST_P(SearchEquivalenceModeTest, LinesWhoseHashesMeetAreToldApartByTheirText) {
   const Mode& mode = GetParam();
-  const auto [x, y] = LinesWhoseHashesMeet();
-  ASSERT_NE(x, y);
-  struct Case {
-    std::vector<std::string> first, second;
-  };
-  // x is compared with y as the next line of the second file, as a line of it and as its last.
-  const Case cases[] = {{{"p", x, "q"}, {"p", y, "q", "r", "s", "t", "u", "v"}},
-                        {{"p", y, x, y}, {"p", y, "q", "r", "s", "t", "u", "v"}},
-                        {{x, "p"}, {"p", "q", "r", "s", "t", "u", "v", y}},
-                        {{"v", x, y, x}, {"p", "q", "r", "s", "t", "u", "v", y}}};
-  for (const Case& c : cases) {
-    WriteFile("ONE.TXT", DosLines(c.first));
-    WriteFile("TWO.TXT", DosLines(c.second));
-    for (const std::vector<std::string>& switches :
-         {std::vector<std::string>{}, {"/c"}, {"/="}, {"/c", "/="}}) {
-      std::vector<std::string> args = {"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"};
-      args.insert(args.end(), switches.begin(), switches.end());
-      Options options;
-      options.heap_bytes = mode.heap_bytes;
-      LintarRun indexed = Run(args, options);
-      std::string indexed_out = ReadFile("OUT.TXT");
-      options.program = &kLintarReference;
-      LintarRun reference = Run(args, options);
-      const std::string label = c.first[1] + " " + std::to_string(switches.size());
-      EXPECT_EQ(indexed.lines, reference.lines) << label;
-      EXPECT_EQ(indexed_out, ReadFile("OUT.TXT")) << label;
-      EXPECT_NE(indexed.LineStartingWith("Lines Read: ").find(mode.turbo), std::string::npos);
-      // x is never in the second file: without "/=" it is written.
-      const std::vector<std::string> written = SplitDosLines(indexed_out);
-      const bool x_written = std::find(written.begin(), written.end(), x) != written.end();
-      const bool x_selected = std::find(switches.begin(), switches.end(), "/=") == switches.end();
-      EXPECT_EQ(x_written, x_selected) << label;
+  for (int shift : {0, 32}) {
+    SCOPED_TRACE(testing::Message() << "hashes meet from bit " << shift);
+    const auto [x, y] = LinesWhoseHashesMeet(shift);
+    ASSERT_NE(x, y);
+    struct Case {
+      std::vector<std::string> first, second;
+    };
+    // x is compared with y as the next line of the second file, as a line of it and as its last.
+    const Case cases[] = {{{"p", x, "q"}, {"p", y, "q", "r", "s", "t", "u", "v"}},
+                          {{"p", y, x, y}, {"p", y, "q", "r", "s", "t", "u", "v"}},
+                          {{x, "p"}, {"p", "q", "r", "s", "t", "u", "v", y}},
+                          {{"v", x, y, x}, {"p", "q", "r", "s", "t", "u", "v", y}}};
+    for (const Case& c : cases) {
+      WriteFile("ONE.TXT", DosLines(c.first));
+      WriteFile("TWO.TXT", DosLines(c.second));
+      for (const std::vector<std::string>& switches :
+           {std::vector<std::string>{}, {"/c"}, {"/="}, {"/c", "/="}}) {
+        std::vector<std::string> args = {"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        Options options;
+        options.heap_bytes = mode.heap_bytes;
+        LintarRun indexed = Run(args, options);
+        std::string indexed_out = ReadFile("OUT.TXT");
+        options.program = &kLintarReference;
+        LintarRun reference = Run(args, options);
+        const std::string label = c.first[1] + " " + std::to_string(switches.size());
+        EXPECT_EQ(indexed.lines, reference.lines) << label;
+        EXPECT_EQ(indexed_out, ReadFile("OUT.TXT")) << label;
+        EXPECT_NE(indexed.LineStartingWith("Lines Read: ").find(mode.turbo), std::string::npos);
+        // x is never in the second file: without "/=" it is written.
+        const std::vector<std::string> written = SplitDosLines(indexed_out);
+        const bool x_written = std::find(written.begin(), written.end(), x) != written.end();
+        const bool x_selected = std::find(switches.begin(), switches.end(), "/=") == switches.end();
+        EXPECT_EQ(x_written, x_selected) << label;
+      }
     }
   }
 }
