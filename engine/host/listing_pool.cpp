@@ -50,6 +50,17 @@ constexpr int kMaxThreads = 8;
 constexpr size_t kDoneBatch = 32;   // listings dropped, closed together
 constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
 constexpr int kWaitSpins = 2000;    // about a millisecond
+// Directories the pool may open ahead of the walk. Of what the process may open, a quarter
+// (at most 256) is the most the pool holds at once: the listings read ahead, and besides them
+// those the walk has claimed and those dropped but not yet closed, up to a batch of each.
+size_t OpenAheadBudget() {
+  rlimit files;
+  size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+  size_t share = std::min<size_t>(256, limit / 4);
+  return share > kClaimBatch + kDoneBatch ? share - kClaimBatch - kDoneBatch : 0;
+}
+constexpr size_t kMinOpenAhead = 4;  // fewer is not worth the threads
+
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
 std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
@@ -162,18 +173,14 @@ struct Listing {
 };
 
 struct PoolState {
-  explicit PoolState(int n) : threads(n), crowded(n + 1 > ProcessorsForHost()) {
-    // Directories open ahead of the walk: a quarter of what the process may open, at most 256.
-    rlimit files;
-    size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
-    max_open = std::max<size_t>(4, std::min<size_t>(256, limit / 4));
-  }
+  explicit PoolState(int n)
+      : threads(n), crowded(n + 1 > ProcessorsForHost()), max_open(OpenAheadBudget()) {}
   const int threads;
   // More threads (the walk's among them) than processors: a thread that is not running is
   // mostly waiting for its turn on one, so the walk waits longer before it lists a directory
   // a thread has begun itself (doing that work twice makes the walk as slow as one thread).
   const bool crowded;
-  size_t max_open;
+  const size_t max_open;
   ShortLock mu;
   std::condition_variable_any work_cv;   // a listing may be read
   std::condition_variable_any ready_cv;  // a listing was opened or a chunk is ready
@@ -765,7 +772,10 @@ void SetAheadPatience(std::chrono::nanoseconds wait) {
 
 int AheadThreadsForHost() {
   int n = ProcessorsForHost();
-  return n <= 1 ? 0 : std::min(n, kMaxThreads);
+  // Without room for a few directories of its own, the pool would take descriptors the walk
+  // itself needs: no threads then.
+  if (n <= 1 || OpenAheadBudget() < kMinOpenAhead) return 0;
+  return std::min(n, kMaxThreads);
 }
 
 }  // namespace vorn

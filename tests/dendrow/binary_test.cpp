@@ -129,6 +129,29 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
+// With few files that may be open, reading ahead must leave the walk the descriptors it needs:
+// the totals are those of a run without the limit.
+TEST(DendrowBinary, FewOpenFilesGiveTheSameTotals) {
+  TempDir tree;
+  for (int d = 0; d < 40; ++d) {
+    std::string dir = "D" + std::to_string(d);
+    tree.Dir(dir);
+    for (int s = 0; s < 5; ++s) {
+      tree.Dir(dir + "/S" + std::to_string(s));
+      for (int f = 0; f < 3; ++f)
+        tree.File(dir + "/S" + std::to_string(s) + "/f" + std::to_string(f), f);
+    }
+  }
+  std::string run =
+      "cd " + ShellQuoted(tree.Root()) + " && " + ShellQuoted(Binary()) + " </dev/null";
+  ShellRun free = RunShell(run);
+  ShellRun limited = RunShell("ulimit -n 40; " + run);
+  ASSERT_EQ(free.exit_code, 0);
+  EXPECT_NE(free.out.find(" Found: 600 files, 240 dirs;"), std::string::npos) << free.out;
+  EXPECT_EQ(limited.exit_code, 0);
+  EXPECT_EQ(limited.out, free.out);
+}
+
 // The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input
 // kept (its echo, Esc as ^[, shows that the keys have arrived), until the test tells it to go, and
 // dendrow takes the waiting keys when it switches the terminal to raw input. Each key other than
