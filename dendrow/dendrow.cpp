@@ -3,6 +3,7 @@
 
 #include "dendrow/report.h"
 #include "dendrow/scan_tree.h"
+#include "engine/codec/path_separators.h"
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
@@ -39,8 +40,9 @@ void WriteHeading(DendrowState& s) {
     WriteText("Scanning: ");
     WriteText(s.Parameter);
   }
-  // Only a directory with its trailing "\" (or a bare drive) is scanned with its subdirectories.
-  if (!s.Parameter.Empty() && s.Parameter.Last() != '\\' && s.Parameter.Last() != ':') {
+  // Only a directory with its trailing separator (or a bare drive) is scanned with its
+  // subdirectories.
+  if (!s.Parameter.Empty() && !EndsDirectoryPart(static_cast<char>(s.Parameter.Last()))) {
     s.Recursion = false;
   }
   if (s.Recursion) WriteText(" and SubDirectories");

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "engine/codec/path_separators.h"
+
 namespace vorn {
 namespace {
 
@@ -61,7 +63,7 @@ bool WildcardMatch(std::string_view mask, std::string_view name) {
 }
 
 std::string_view LastName(std::string_view path) {
-  size_t cut = path.find_last_of("\\/:");
+  size_t cut = path.find_last_of(kDirectoryPartEnds);
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "engine/codec/dos_names.h"
+#include "engine/codec/path_separators.h"
 
 namespace vorn {
 namespace {
@@ -117,7 +118,7 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
     }
     p.root = m.drives[letter - 'A'];
     rest = dos.substr(2);
-  } else if (!dos.empty() && (dos[0] == '\\' || dos[0] == '/')) {
+  } else if (!dos.empty() && IsPathSeparator(dos[0])) {
     p.root = m.drives['C' - 'A'];
     if (p.root.empty()) p.root.assign(1, '/');
   } else {
@@ -134,7 +135,7 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
   }
   size_t i = 0;
   while (i <= rest.size()) {
-    size_t j = rest.find_first_of("\\/", i);
+    size_t j = rest.find_first_of(kPathSeparators, i);
     if (j == std::string_view::npos) j = rest.size();
     // Tested on the host form, so that an escaped "." or ".." cannot name a directory's
     // parent as if it were an entry of it.

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "engine/codec/dos_names.h"
+#include "engine/codec/path_separators.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/host/dos_path.h"
@@ -163,7 +164,7 @@ uint32_t SearchEntry::PackedTime() const {
 void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) {
   Machine& m = M();
   entry.cursor.reset();
-  size_t cut = pattern.find_last_of("\\/:");
+  size_t cut = pattern.find_last_of(kDirectoryPartEnds);
   std::string_view dir_part =
       cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);

@@ -2,13 +2,14 @@
 #include "engine/toolkit/text.h"
 
 #include "engine/cells/number_text.h"
+#include "engine/codec/path_separators.h"
 #include "engine/dos/console.h"
 
 namespace vorn {
 
 void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask) {
   int i = path.Length();
-  while (i > 0 && path[i - 1] != '\\' && path[i - 1] != ':') --i;
+  while (i > 0 && !EndsDirectoryPart(static_cast<char>(path[i - 1]))) --i;
   ShortStr whole = path;  // path may be dir or mask itself
   dir = whole.Sub(0, i);
   mask = whole.Sub(i);

@@ -9,7 +9,8 @@
 
 namespace vorn {
 
-// Dir: Path up to and including its last "\" or ":" (scanning from the end); Mask: the rest.
+// Dir: Path up to and including its last separator ("\" or "/") or ":" (scanning from the end);
+// Mask: the rest.
 void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask);
 bool IsDirEntry(const SearchEntry& entry);
 // The "." and ".." entries a listing of any directory but a drive's root begins with.

@@ -65,6 +65,36 @@ TEST_F(Binary, PlainModeWithProtocol) {
                        "- End Of Listing -", "Tested 2 files. Error files: 0"}));
 }
 
+// "/" separates a path as "\\" does, for the test directory and the files opened in it; a
+// parameter that begins with "/" is still a switch. The tree holds a file of one name twice,
+// one level apart and of different sizes, so that a file read from the wrong level shows.
+TEST_F(Binary, ASlashSeparatesAsABackslashDoes) {
+  MakeFile("small/f1.dat", 4096);
+  temp_.File("data/f1.dat", 5000000, true);
+  const std::string small = " Tested 1 files. Error files: 0\n  4096 bytes read in less than";
+  const std::string whole = " Tested 2 files. Error files: 0\n  5004096 bytes read in less than";
+  struct Case {
+    std::string params;
+    std::string summary;
+  } cases[] = {
+      {"small/f1.dat", small},
+      {"D:/small/f1.dat", small},
+      {"d:/small/", small},
+      {"'\\small/f1.dat'", small},
+      {"small/f1.dat /d", small},
+      {"./ /d", whole},
+      {"-d D:/", whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    ShellRun run = RunShell("cd " + data_ + " && VORN_TICK=0 VORN_DRIVE_C=" + data_ +
+                            " VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary() + " " + c.params +
+                            " </dev/null");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+  }
+}
+
 // In a terminal the screen shows the panels while brenik waits at its credits, and the summary
 // stays after it ends. The key is typed only once the credits show: one typed earlier would be
 // taken by the run.

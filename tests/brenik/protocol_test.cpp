@@ -18,7 +18,8 @@ TEST_F(Protocol, HeaderForEachHeading) {
            {{"D:\\", "/f"}, "Test *.* in D:\\ directory"},
            {{"d:\\*.dat", "-F"}, "Test *.dat in D:\\ directory"},
            {{"D:\\", "/fil", "/d"}, "Test *.* in D:\\ directory and subdirectories"},
-           {{"/f"}, "Test /f in Current directory"},
+           // Both a switch and the what, which as a path names f in the root ("/" separates).
+           {{"/f"}, "Test f in / directory"},
        }) {
     SCOPED_TRACE(c.second_line);
     Start();

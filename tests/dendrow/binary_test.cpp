@@ -82,6 +82,38 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
   }
 }
 
+// "/" separates a path as "\\" does, also at its end, which asks for the subdirectories. The tree
+// holds a file of one name twice, one level apart, so that a count of the wrong level shows.
+TEST(DendrowBinary, ASlashSeparatesAsABackslashDoes) {
+  TempDir tree;
+  tree.File("small/f1.dat", 4096);
+  tree.File("f1.dat", 5000000, true);
+  const char* const whole = " Found:  2 files, 1 dirs;        5004096 B";
+  const char* const small = " Found:  1 files, 0 dirs;           4096 B";
+  struct Case {
+    const char* param;
+    const char* heading;
+    const char* found;
+  } cases[] = {
+      {"./", "Scanning: ./ and SubDirectories", whole},
+      {".\\", "Scanning: .\\ and SubDirectories", whole},
+      {"small/", "Scanning: small/ and SubDirectories", small},
+      {"D:/small/", "Scanning: D:/small/ and SubDirectories", small},
+      {"D:/", "Scanning: D:/ and SubDirectories", whole},
+      {"small/f1.dat", "Scanning: small/f1.dat\n", small},
+      {"D:/small/*.*", "Scanning: D:/small/*.*\n", small},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    ShellRun run = RunShell("cd " + ShellQuoted(tree.Root()) + " && VORN_DRIVE_D=" +
+                            ShellQuoted(tree.Root()) + " " + ShellQuoted(Binary()) + " " +
+                            ShellQuoted(c.param) + " </dev/null");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.out.find(c.heading), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.found), std::string::npos) << run.out;
+  }
+}
+
 // Standard output a pipe whose reader has already gone: the screen's lines are dropped and the
 // run still ends as it should, with exit code 0, not killed by the broken pipe.
 TEST(DendrowBinary, OutputToAClosedPipeStillEndsWith0) {

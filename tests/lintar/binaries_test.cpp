@@ -77,6 +77,34 @@ TEST_F(BinariesTest, ExitCodesAndStandardOutput) {
   }
 }
 
+// "/" separates a path as "\\" does: a second name ending in "/" takes the first name's name
+// part. A parameter from the third on that begins with "/" is still a switch. The tree holds a
+// file of one name twice, one level apart, so that a file taken from the wrong level shows.
+TEST_F(BinariesTest, ASlashSeparatesAsABackslashDoes) {
+  WriteFile("small/f1.dat", "kiwi\napple\n");
+  WriteFile("f1.dat", "apple\nmango\n");
+  const std::string one_each = " Number of Different Lines: 1\n  Number of Same Lines: 1\n";
+  struct Case {
+    std::string parameters, out_lines, also = "";
+  } cases[] = {
+      {"small/f1.dat ./", "kiwi\n"},
+      {"D:/small/f1.dat D:/", "kiwi\n"},
+      {"'\\small/f1.dat' D:", "kiwi\n"},
+      {"f1.dat small/", "mango\n"},
+      {"f1.dat D:/small/ /c", "mango\n", "Case Sensitivity: OFF"},
+      {"f1.dat D:/small/ /out.txt", "mango\n", "Error Parameter /out.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters);
+    ShellRun run = RunShell("cd '" + dir_ + "' && VORN_DRIVE_C='" + dir_ + "' VORN_DRIVE_D='" +
+                            dir_ + "' " + ShellQuoted(ProgramPath("lintar")) + " " +
+                            c.parameters + " </dev/null");
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.out.find(c.out_lines + one_each), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.also), std::string::npos) << run.out;
+  }
+}
+
 // Inputs that cannot be read twice, named as a user would: a process substitution as the first
 // file (read by the counting pass and again by the comparison), a FIFO, and a process
 // substitution as the second file in the re-reading mode.

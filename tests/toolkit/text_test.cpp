@@ -25,8 +25,14 @@ TEST(SplitPath, Table) {
       {"C:", "C:", ""},
       {"\\", "\\", ""},
       {"C:\\DATA", "C:\\", "DATA"},
-      {"a/b/c.txt", "", "a/b/c.txt"},
-      {"C:\\x:y\\z/w", "C:\\x:y\\", "z/w"},
+      {"C:\\x:y\\z", "C:\\x:y\\", "z"},
+      // "/" separates as "\" does, alone or mixed with it.
+      {"a/b/c.txt", "a/b/", "c.txt"},
+      {"C:/TOOLS/*.EXE", "C:/TOOLS/", "*.EXE"},
+      {"C:/DATA", "C:/", "DATA"},
+      {"./", "./", ""},
+      {"/", "/", ""},
+      {"C:\\x/y\\z/w", "C:\\x/y\\z/", "w"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
