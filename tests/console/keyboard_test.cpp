@@ -1,10 +1,12 @@
 // Reading from the keyboard: the line editor with its echo, and the short string it fills.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/cells/short_str.h"
 #include "engine/dos/console.h"
+#include "engine/testing/case_name.h"
 #include "engine/testing/test_machine.h"
 
 namespace vorn {
@@ -18,6 +20,9 @@ struct LineCase {
   std::string echo;  // row 1 of the screen afterwards, trailing blanks removed
   int cursor_row;    // 2 after Enter's line end
 };
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class ReadLineTable : public testing::TestWithParam<LineCase> {};
 
@@ -38,24 +43,25 @@ TEST_P(ReadLineTable, EditsEchoesAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, ReadLineTable,
-    testing::Values(
-        LineCase{"typed and Enter", "C:\\DATA\r", 80, "C:\\DATA", "C:\\DATA", 2},
-        LineCase{"Enter alone", "\r", 80, "", "", 2},
-        LineCase{"Backspace removes and erases", "abX\bc\r", 80, "abc", "abc", 2},
-        LineCase{"Backspace on an empty line", "\b\ba\r", 80, "a", "a", 2},
-        LineCase{"kept to the given length", "abcdef\r", 3, "abc", "abc", 2},
-        LineCase{"an extended key and its scan code skipped",
-                 std::string("a\0\x48"
-                             "b\r",
-                             5),
-                 80, "ab", "ab", 2},
-        LineCase{"control keys skipped",
-                 "a\tb\x1b"
-                 "c\r",
-                 80, "abc", "abc", 2},
-        LineCase{"a line feed ends it too", "xy\n", 80, "xy", "xy", 2},
-        LineCase{"the end of the input gives what was typed", "par", 80, "par", "par", 2},
-        LineCase{"CP437 characters kept", "\x84\x94\r", 80, "\x84\x94", "\x84\x94", 2}));
+    testing::Values(LineCase{"typed and Enter", "C:\\DATA\r", 80, "C:\\DATA", "C:\\DATA", 2},
+                    LineCase{"Enter alone", "\r", 80, "", "", 2},
+                    LineCase{"Backspace removes and erases", "abX\bc\r", 80, "abc", "abc", 2},
+                    LineCase{"Backspace on an empty line", "\b\ba\r", 80, "a", "a", 2},
+                    LineCase{"kept to the given length", "abcdef\r", 3, "abc", "abc", 2},
+                    LineCase{"an extended key and its scan code skipped",
+                             std::string("a\0\x48"
+                                         "b\r",
+                                         5),
+                             80, "ab", "ab", 2},
+                    LineCase{"control keys skipped",
+                             "a\tb\x1b"
+                             "c\r",
+                             80, "abc", "abc", 2},
+                    LineCase{"a line feed ends it too", "xy\n", 80, "xy", "xy", 2},
+                    LineCase{"the end of the input gives what was typed", "par", 80, "par", "par",
+                             2},
+                    LineCase{"CP437 characters kept", "\x84\x94\r", 80, "\x84\x94", "\x84\x94", 2}),
+    [](const testing::TestParamInfo<LineCase>& info) { return CaseName(info.param.what); });
 
 TEST(ShortStr, EveryConstructionCopyAndJoinKeeps255) {
   std::string long_text(300, 'x');

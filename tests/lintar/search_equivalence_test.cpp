@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "beadlist/startup.h"
+#include "engine/testing/case_name.h"
 #include "engine/toolkit/toolkit.h"
 #include "lintar/line_key.h"
 #include "lintar/lintar_main.h"
@@ -214,8 +215,7 @@ TEST_P(SearchEquivalenceModeTest, LinesWhoseHashesMeetAreToldApartByTheirText) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SearchEquivalenceModeTest, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<Mode>& info) {
-                           return info.index == 0 ? std::string("InMemory")
-                                                  : std::string("Rereading");
+                           return CaseName(info.param.name);
                          });
 
 }  // namespace

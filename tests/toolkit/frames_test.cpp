@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"
 #include "engine/testing/test_machine.h"
@@ -209,7 +211,11 @@ TEST_P(SmallHeapFrameTest, RefusesOnlyWhenTheAreaIsLargerThanTheLargestFreeBlock
   EXPECT_EQ(FreeMemory(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(HeapBytes, SmallHeapFrameTest, testing::Values(109u, 110u));
+INSTANTIATE_TEST_SUITE_P(HeapBytes, SmallHeapFrameTest, testing::Values(109u, 110u),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                           return std::string(info.param < 110 ? "OneByteShortOfTheArea"
+                                                               : "ExactlyTheArea");
+                         });
 
 TEST_F(FrameTest, WriteAtOutsideTheWindowWritesAtTheCursor) {
   SetWindow(10, 5, 30, 10);
