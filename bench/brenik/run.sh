@@ -7,9 +7,14 @@
 # same cached pages (brenik forms a rate only for runs over one second).
 # Small: 3000 files of 128 KiB, reached through 16 directories of hard links.
 #
-# Usage: bench/brenik/run.sh [bin-dir]   (default: build/bin). Files live in /tmp, removed after.
+# Usage: bench/brenik/run.sh [bin-dir]   (default: build/bin of the project, or VORN_BIN).
+# Needs only the build. Files live in /tmp (about 1.4 GiB), removed after.
 set -eu
-bin=$(cd "${1:-${VORN_BIN:-build/bin}}" && pwd)
+cd "$(dirname "$0")/../.."
+. bench/lib.sh
+bin=${1:-${VORN_BIN:-build/bin}}
+bench_built "$bin" brenik
+bin=$(cd "$bin" && pwd)
 dir=$(mktemp -d /tmp/brenik_bench.XXXXXX)
 trap 'rm -rf "$dir"' EXIT INT TERM
 

@@ -3,9 +3,15 @@
 # and a counter N times, once in plain mode (nothing drawn) and once in terminal mode inside a
 # tmux pane (drawn about 30 times a second); the difference in run time is the drawing share.
 # Usage: bench/console/throttle.sh [build dir] [N]
+# Needs tmux and console_demo, which the build makes along with the tests (they need
+# libgtest-dev, libvterm-dev and tmux).
 set -euo pipefail
+cd "$(dirname "$0")/../.."
+. bench/lib.sh
 build=${1:-build}
 count=${2:-2000000}
+bench_need tmux
+bench_built "$build" tests/console_demo
 demo=$(realpath "$build/tests/console_demo")
 work=$(mktemp -d)
 socket=vorn-throttle-$$

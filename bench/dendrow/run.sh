@@ -3,9 +3,10 @@
 # `du -s --apparent-size -b` and `find -type f -printf '%s\n'` on two warm trees: 100000 files
 # in 5000 directories up to 8 deep, and 1000000 empty files in 1000 directories. Checks
 # dendrow's file count, directory count and bytes against find's, prints the medians of the
-# wall-clock and CPU times and the ratios; a bare C loop of openat, getdents64 and fstatat on
-# one thread (walk_floor.c) shows that floor on this host.
+# wall-clock and CPU times (measured by build/bench/measure) and the ratios; a bare C loop of
+# openat, getdents64 and fstatat on one thread (walk_floor.c) shows that floor on this host.
 #   bench/dendrow/run.sh [repetitions]      (default 7; the median of each is compared)
+# Needs gdu and a C compiler (cc); builds dendrow and measure in build/.
 # DENDROW_BENCH_TREES=DIR keeps the trees in DIR between runs (they are made when missing).
 # BENCH_CPUS=0,1 runs every tool on those processors only (taskset), as on a smaller machine.
 # Fails when dendrow is slower than du, or (with all processors) slower than 0.9 x gdu.
@@ -13,10 +14,13 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 reps="${1:-7}"
+. "$repo/bench/lib.sh"
+bench_need gdu cc
 
 cmake -S "$repo" -B "$repo/build" >/dev/null
-cmake --build "$repo/build" --target dendrow -j8 >/dev/null
+cmake --build "$repo/build" --target dendrow measure -j8 >/dev/null
 dendrow="$repo/build/bin/dendrow"
+measure="$repo/build/bench/measure"
 
 keep_trees="${DENDROW_BENCH_TREES:-}"
 trees="${keep_trees:-$(mktemp -d /tmp/dendrow_bench.XXXXXX)}"
@@ -30,14 +34,12 @@ trap cleanup EXIT
 pin=()
 if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
 cc -O2 -o "$work/walk_floor" "$here/walk_floor.c"
+cc -O2 -o "$work/make_tree" "$here/make_tree.c"
 
 # Runs a command with its wall-clock time in ms and its CPU time in s left in $work/time.txt.
 timed() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -o "$work/cpu.txt" -f '%U %S' "${pin[@]}" "$@"
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(awk '{print $1 + $2}' "$work/cpu.txt")" >"$work/time.txt"
+  "$measure" "$work/usage.txt" "${pin[@]}" "$@"
+  awk '{ printf "%d %s\n", $1, $2 }' "$work/usage.txt" >"$work/time.txt"
 }
 run_dendrow() { VORN_DRIVE_D="$1" timed "$dendrow" 'D:\' </dev/null >"$work/dendrow.txt"; }
 run_gdu() { timed gdu -n -s -a -p "$1" >"$work/gdu.txt"; }
@@ -53,7 +55,7 @@ for shape in deep flat; do
   tree="$trees/$shape"
   if [ ! -d "$tree" ]; then
     echo "making the $shape tree in $tree ..."
-    python3 "$here/make_tree.py" "$tree" "$shape"
+    "$work/make_tree" "$tree" "$shape"
   fi
   # Warm the caches the same way for all of them.
   for t in "${tools[@]}"; do "run_$t" "$tree"; done

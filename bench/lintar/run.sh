@@ -1,75 +1,118 @@
 #!/usr/bin/env bash
 # Benchmark of lintar and lintar2 against the host's tools for the same job: the lines of FIRST
-# that are not in SECOND. FIRST has 1000000 CR LF lines; SECOND is a shuffled copy with 5% of
-# its lines replaced. lintar's real-mode heap holds only a few thousand of them, so it compares
-# in the re-reading mode; lintar2 holds them all. Each program is timed by farm-bench in turn
-# with gawk ('NR==FNR{a[$0];next} !($0 in a)') in the same call, RUNS pairs (default 5), and the
-# table gives medians: wall seconds, the ratio to gawk taken pair by pair, and peak memory; then
-# lintar is timed against lintar2 the same way. The result lines of lintar, lintar2 and mawk
-# must all equal gawk's. Manual, not part of CI:
-#   ./bench/lintar/run.sh [build dir]   (after building the suite; installs gawk/mawk if missing)
+# that are not in SECOND, which gawk and mawk find with 'NR==FNR{a[$0];next} !($0 in a)'. For
+# each case hyperfine times the four commands (RUNS runs each, default 5, after one warm-up)
+# and the table gives median wall seconds, the ratio to gawk's median and peak memory (one run
+# more each, under build/bench/measure); then lintar against lintar2. The result lines of
+# lintar, lintar2 and mawk must all equal gawk's. Manual, not part of CI:
+#   bench/lintar/run.sh [build dir] [case...]   (default: build, every case)
+# Needs hyperfine, gawk and mawk, and the build (its programs and bench/measure).
+#
+# Cases: a function make_NAME that writes first.txt and second.txt into the current
+# directory, and its NAME in `cases`.
+#   million  FIRST 1000000 CR LF lines; SECOND a shuffled copy with 5% of its lines replaced.
+#            lintar's real-mode heap holds only a few thousand of them, so it compares in the
+#            re-reading mode; lintar2 holds them all.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/lib.sh
 build=${1:-build}
-bin=$(realpath "$build/bin")
+shift || true
 runs=${RUNS:-5}
 
-need=()
-command -v gawk >/dev/null || need+=(gawk)
-command -v mawk >/dev/null || need+=(mawk)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq "${need[@]}" </dev/null >/dev/null
-fi
-command -v farm-bench >/dev/null || { echo "farm-bench is needed" >&2; exit 1; }
+make_million() {
+  seq 1 1000000 | mawk '{ printf "%08x record %d of the first file, field %d\r\n", ($1 * 2654435761) % 4294967296, $1, $1 % 977 }' >first.txt
+  shuf --random-source=<(yes) first.txt |
+    mawk 'NR % 20 == 0 { print "replaced line " NR "\r"; next } { print }' >second.txt
+}
+cases=(million)
+if [ $# -gt 0 ]; then cases=("$@"); fi
+
+bench_need hyperfine gawk mawk
+bench_built "$build" bin/lintar bin/lintar2 bench/measure
+bin=$(realpath "$build/bin")
+measure=$(realpath "$build/bench/measure")
+for name in "${cases[@]}"; do
+  declare -F "make_$name" >/dev/null || { echo "$0: no case $name" >&2; exit 2; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
-# Relative names: a parameter after the second that starts with "/" would be a switch.
-seq 1 1000000 | mawk '{ printf "%08x record %d of the first file, field %d\r\n", ($1 * 2654435761) % 4294967296, $1, $1 % 977 }' >first.txt
-shuf --random-source=<(yes) first.txt |
-  mawk 'NR % 20 == 0 { print "replaced line " NR "\r"; next } { print }' >second.txt
+commands=(lintar lintar2 mawk gawk)
 
-# One script per command, so that every one is started the same way and writes its result.
-echo 'NR==FNR{a[$0];next} !($0 in a)' >prog.awk
-for awk in gawk mawk; do
-  echo "exec $awk -f prog.awk second.txt first.txt >$awk.out" >"$awk.sh"
-done
-for program in lintar lintar2; do
-  echo "exec '$bin/$program' first.txt second.txt $program.out >$program.screen" >"$program.sh"
-done
+# Runs one case in its own directory: prints its table and figures; false when a result differs.
+run_case() {
+  local name=$1 dir="$work/$1"
+  mkdir "$dir"
+  cd "$dir"
+  "make_$name"
+  # One script per command, so that every one is started the same way and writes its result.
+  # Relative names: a parameter after the second that starts with "/" would be a switch.
+  echo 'NR==FNR{a[$0];next} !($0 in a)' >prog.awk
+  for awk in gawk mawk; do
+    echo "exec $awk -f prog.awk second.txt first.txt >$awk.out" >"$awk.sh"
+  done
+  for program in lintar lintar2; do
+    echo "exec '$bin/$program' first.txt second.txt $program.out >$program.screen" >"$program.sh"
+  done
 
-# The median of a farm-bench figure: figure REPORT "A wall s"
-figure() { grep -E "^$2 " "$1" | mawk '{ print $(NF - 1) }'; }
+  local timed=()
+  for command in "${commands[@]}"; do timed+=(-n "$command" "sh $dir/$command.sh"); done
+  if ! hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json report.json \
+    "${timed[@]}" >hyperfine.log 2>&1; then
+    cat hyperfine.log >&2
+    return 1
+  fi
+  declare -A wall=() peak_kib=()
+  while read -r command seconds; do wall[$command]=$seconds; done < <(hyperfine_medians report.json)
+  for command in "${commands[@]}"; do
+    "$measure" usage.txt sh "$dir/$command.sh"
+    peak_kib[$command]=$(mawk '{ print $3 }' usage.txt)
+  done
 
-printf '%-8s %9s %9s %10s %12s\n' program "wall s" "x gawk" "peak MiB" "gawk wall s"
-for command in lintar lintar2 mawk; do
-  report="$command.report"
-  farm-bench -n "$runs" --timeout 900 --vs "sh $work/gawk.sh" -- sh "$work/$command.sh" >"$report" 2>&1
-  printf '%-8s %9s %9s %10s %12s\n' "$command" "$(figure "$report" 'A wall s')" \
-    "$(figure "$report" 'A/B wall')" "$(figure "$report" 'A peak MiB')" "$(figure "$report" 'B wall s')"
-done
-echo "gawk peak MiB: $(figure lintar2.report 'B peak MiB')"
-# lintar against lintar2 itself, pair by pair.
-farm-bench -n "$runs" --timeout 900 --vs "sh $work/lintar2.sh" -- sh "$work/lintar.sh" >pair.report 2>&1
-echo "lintar / lintar2 wall: $(figure pair.report 'A/B wall') (lintar $(figure pair.report 'A wall s') s, lintar2 $(figure pair.report 'B wall s') s)"
-for command in lintar lintar2; do
-  echo "$command peak: $(figure $command.report 'A peak MiB' | mawk '{ printf "%.1f", $1 * 1048576 / 1000000 }') bytes per line of the second file, all memory included"
-done
-# lintar2 holds all of the second file on its heap: per line an item of 24 bytes and a text
-# block of the line's length and one.
-held=$(mawk '{ sub(/\r$/, ""); bytes += 24 + length($0) + 1 } END { print bytes }' second.txt)
-echo "lintar2 beyond its heap: $(figure lintar2.report 'A peak MiB' | mawk -v held="$held" '{ printf "%.1f", ($1 * 1048576 - held) / 1000000 }') bytes per line of the second file ($held bytes held on the heap)"
-grep -h "Lines Read: " lintar.screen lintar2.screen
+  echo "case $name: FIRST $(wc -l <first.txt) lines, SECOND $(wc -l <second.txt) lines; medians of $runs runs"
+  printf '  %-8s %9s %9s %10s\n' program "wall s" "x gawk" "peak MiB"
+  for command in "${commands[@]}"; do
+    mawk -v c="$command" -v w="${wall[$command]}" -v g="${wall[gawk]}" -v k="${peak_kib[$command]}" \
+      'BEGIN { printf "  %-8s %9.3f %9.2f %10.1f\n", c, w, w / g, k / 1024 }'
+  done
+  mawk -v a="${wall[lintar]}" -v b="${wall[lintar2]}" \
+    'BEGIN { printf "  lintar / lintar2 wall: %.2f\n", a / b }'
+  local lines2
+  lines2=$(wc -l <second.txt)
+  for program in lintar lintar2; do
+    mawk -v k="${peak_kib[$program]}" -v n="$lines2" -v p="$program" \
+      'BEGIN { printf "  %s peak: %.1f bytes per line of the second file, all memory included\n", p, k * 1024 / n }'
+  done
+  # lintar2 holds all of the second file on its heap: per line an item of 24 bytes and a text
+  # block of the line's length and one.
+  local held
+  held=$(mawk '{ sub(/\r$/, ""); bytes += 24 + length($0) + 1 } END { print bytes }' second.txt)
+  mawk -v k="${peak_kib[lintar2]}" -v held="$held" -v n="$lines2" \
+    'BEGIN { printf "  lintar2 beyond its heap: %.1f bytes per line of the second file (%d bytes held on the heap)\n", (k * 1024 - held) / n, held }'
+  grep -h "Lines Read: " lintar.screen lintar2.screen | sed 's/^/  /'
+
+  local status=0
+  for command in lintar lintar2 mawk; do
+    if tr -d '\r' <"$command.out" | cmp -s - <(tr -d '\r' <gawk.out); then
+      echo "  $command result lines: $(wc -l <"$command.out"), equal to gawk's"
+    else
+      echo "  $command result lines: $(wc -l <"$command.out"), DIFFERENT from gawk's ($(wc -l <gawk.out))"
+      status=1
+    fi
+  done
+  unset wall peak_kib
+  return $status
+}
 
 status=0
-for command in lintar lintar2 mawk; do
-  if tr -d '\r' <"$command.out" | cmp -s - <(tr -d '\r' <gawk.out); then
-    echo "$command result lines: $(wc -l <"$command.out"), equal to gawk's"
-  else
-    echo "$command result lines: $(wc -l <"$command.out"), DIFFERENT from gawk's ($(wc -l <gawk.out))"
-    status=1
-  fi
+for name in "${cases[@]}"; do
+  set +e
+  (
+    set -e
+    run_case "$name"
+  )
+  [ $? -eq 0 ] || status=1
+  set -e
 done
 exit $status
