@@ -12,7 +12,7 @@
 
 #include "engine/codec/renderer.h"
 #include "engine/dos/console.h"
-#include "engine/host/tty_session.h"
+#include "engine/host/frame_ticker.h"
 #include "engine/testing/test_machine.h"
 #include "engine/toolkit/frames.h"
 
@@ -94,7 +94,7 @@ uint64_t ThreadNs() {
 }
 
 // A program updating a progress bar and a counter flat out, drawn as terminal mode draws it:
-// the frame timer raises draw_due about 30 times a second and each frame is a full repaint
+// the frame ticker raises draw_due about 30 times a second and each frame is a full repaint
 // (the worst case) written to /dev/null. draw_share is the part of the time spent drawing.
 void BM_ThrottledDrawingShare(benchmark::State& state) {
   TestMachine tm;
@@ -121,19 +121,20 @@ void BM_ThrottledDrawingShare(benchmark::State& state) {
   display.screen = &tm.screen();
   display.fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   tm.screen().SetObserver(&display);
-  tty::StartFrameTimer(33);
   uint64_t start = ThreadNs();
   uint64_t writes = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      DrawBar(3, 10, 76, static_cast<int>(writes % 101), 0xDB, 0xB0);
-      MoveCursor(3, 11);
-      WriteInt(static_cast<int64_t>(writes), 10);
-      writes += 77;
+  {
+    FrameTicker ticker(*tm.machine, true);
+    for (auto _ : state) {
+      for (int i = 0; i < 1000; ++i) {
+        DrawBar(3, 10, 76, static_cast<int>(writes % 101), 0xDB, 0xB0);
+        MoveCursor(3, 11);
+        WriteInt(static_cast<int64_t>(writes), 10);
+        writes += 77;
+      }
     }
   }
   uint64_t total_ns = ThreadNs() - start;
-  tty::StopFrameTimer();
   tm.screen().SetObserver(nullptr);
   close(display.fd);
   state.counters["draw_share_pct"] = 100.0 * static_cast<double>(display.draw_ns) /

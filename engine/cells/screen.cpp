@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-volatile bool Screen::draw_due = false;
+std::atomic<bool> Screen::draw_due{false};
 
 namespace {
 // Bytes that the console acts on instead of showing.

@@ -3,6 +3,7 @@
 // shape, and the console output rules of DOS. Pure memory: what shows it is a display backend.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -72,8 +73,9 @@ class Screen {
   void LineEnd();  // CR LF
   void ClearToLineEnd();
 
-  // Raised by a display backend's timer; checked after each console write.
-  static volatile bool draw_due;
+  // Raised by a display backend's timer (another thread, or a signal handler); checked after
+  // each console write.
+  static std::atomic<bool> draw_due;
 
  private:
   void PutGlyph(uint8_t c) {
@@ -87,7 +89,7 @@ class Screen {
   void ScrollWindowUp();
   void Control(uint8_t c);
   void AfterWrite() {
-    if (draw_due && observer_) observer_->DrawDue();
+    if (draw_due.load(std::memory_order_relaxed) && observer_) observer_->DrawDue();
   }
 
   int rows_;

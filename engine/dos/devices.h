@@ -13,6 +13,9 @@ class Display : public ScreenObserver {
  public:
   // Brings what is shown up to date: before every wait for a key and at every delay.
   virtual void Refresh() {}
+  // Brings what is shown up to date from the frame ticker's thread, while the program's thread
+  // waits in a read and touches nothing (see frame_ticker.h). Never ends the program.
+  virtual void DrawWaiting() {}
   // The program has ended: draw the final screen and give the host back what it lent.
   virtual void Finish() {}
   void RowScrolledOff(const Cell*) override {}

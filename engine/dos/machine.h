@@ -17,6 +17,7 @@
 
 namespace vorn {
 
+class FrameTicker;
 class ListingPool;
 class TextFile;
 
@@ -58,6 +59,7 @@ struct Machine {
   Display* display = nullptr;
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
+  FrameTicker* ticker = nullptr;  // watches the reads that may wait; null when none runs
   Speaker speaker;
   Heap heap;
 

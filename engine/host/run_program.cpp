@@ -16,6 +16,7 @@
 #include "engine/codec/dos_names.h"
 #include "engine/host/clocks.h"
 #include "engine/host/ending_signals.h"
+#include "engine/host/frame_ticker.h"
 #include "engine/host/plain_display.h"
 #include "engine/host/stream_keyboard.h"
 #include "engine/host/terminal.h"
@@ -146,7 +147,13 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   machine.keyboard = keyboard.get();
   machine.screen.SetObserver(display.get());
 
-  int code = RunOn(machine, program);
+  int code;
+  {
+    FrameTicker ticker(machine, terminal);
+    if (ticker.Running()) machine.ticker = &ticker;
+    code = RunOn(machine, program);
+    machine.ticker = nullptr;
+  }
 
   display->Finish();
   machine.screen.SetObserver(nullptr);

@@ -11,10 +11,14 @@
 namespace vorn {
 namespace {
 
-// Drawing between the waits for keys and the delays: about 30 frames a second, so that a
-// program writing thousands of times a second spends next to nothing on its terminal.
-constexpr int kFrameIntervalMs = 33;
+// A whole frame drawn from scratch, with a cursor move and a full colour change before every
+// cell of the tallest screen, stays below this: held from the start, so that drawing from the
+// frame ticker's thread never allocates.
+constexpr size_t kFrameBytes = 1 << 17;
 
+// Between the waits for keys and the delays the frame ticker raises Screen::draw_due about 30
+// times a second, so that a program writing thousands of times a second spends next to nothing
+// on its terminal.
 class TerminalDisplay final : public Display {
  public:
   TerminalDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {
@@ -22,15 +26,16 @@ class TerminalDisplay final : public Display {
       columns_ = Screen::kColumns;
       rows_ = screen_.Rows();
     }
+    frame_.reserve(kFrameBytes);
     tty::Install(fd_, screen_);
     PushUp(frame_);
     Send();
-    tty::StartFrameTimer(kFrameIntervalMs);
     Draw();
   }
   ~TerminalDisplay() override { Finish(); }
 
   void Refresh() override { Draw(); }
+  void DrawWaiting() override { Draw(); }
   void DrawDue() override { Draw(); }
   // At most one bell between two drawings: a screenful of BEL bytes rings once, not thousands
   // of times.
@@ -69,7 +74,7 @@ class TerminalDisplay final : public Display {
 void TerminalDisplay::Draw() {
   Screen::draw_due = false;
   bell_rung_ = false;
-  if (finished_) return;
+  if (finished_ || tty::Ending()) return;
   // A resume during a drawing leaves the drawing to it: part of the frame may have gone to the
   // shell's terminal, so it is drawn again.
   bool resumed = false;
@@ -113,7 +118,6 @@ void TerminalDisplay::DrawFrame(bool resumed) {
 
 void TerminalDisplay::Finish() {
   if (finished_) return;
-  tty::StopFrameTimer();
   Draw();
   finished_ = true;
   if (Fits()) {

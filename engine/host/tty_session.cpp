@@ -4,8 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
+#include <sys/syscall.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +29,8 @@ volatile sig_atomic_t g_prompt_row = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
 volatile sig_atomic_t g_pushed_up = 0;
-volatile sig_atomic_t g_drawing = 0;
+volatile sig_atomic_t g_drawing = 0;  // the thread that draws, 0: none
+volatile sig_atomic_t g_ending = 0;
 const Screen* g_screen = nullptr;
 
 // A whole frame drawn from scratch, built where nothing may allocate: the tallest screen with a
@@ -45,7 +47,6 @@ struct Saved {
 };
 Saved g_previous[sizeof kSessionSignals / sizeof(int)];
 size_t g_previous_count = 0;
-struct sigaction g_previous_alarm;
 
 // Async-signal-safe: only write(2) and stack memory.
 void WriteRaw(const char* data, size_t length) {
@@ -112,9 +113,20 @@ bool InForeground() {
   return tcgetpgrp(g_out_fd) == getpgrp();
 }
 
-// Run when a signal ends the program: the screen as it stands, then the terminal back.
+// Async-signal-safe: the calling thread's id.
+sig_atomic_t ThisThread() {
+  return static_cast<sig_atomic_t>(syscall(SYS_gettid));
+}
+
+// Run when a signal ends the program: the screen as it stands, then the terminal back. A drawing
+// under way on another thread (the frame ticker's) is let finish first, for at most a tenth of a
+// second, so that none of its bytes lands after the terminal was given back.
 void OnEnding() {
+  g_ending = 1;
   if (!InForeground()) return;
+  const sig_atomic_t self = ThisThread();
+  timespec pause{0, 1000000};
+  for (int i = 0; i < 100 && g_drawing != 0 && g_drawing != self; ++i) nanosleep(&pause, nullptr);
   DrawFromHandler(false);
   GiveBack();
 }
@@ -154,10 +166,6 @@ void OnResize(int) {
   Screen::draw_due = true;
 }
 
-void OnAlarm(int) {
-  Screen::draw_due = true;
-}
-
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction previous;
   sigaction(sig, nullptr, &previous);
@@ -194,6 +202,7 @@ bool EnterRaw(int in_fd) {
 
 void Install(int out_fd, const Screen& screen) {
   g_out_fd = out_fd;
+  g_ending = 0;
   g_screen = &screen;
   g_previous_count = 0;
   Handle(SIGTSTP, OnStop);
@@ -242,25 +251,11 @@ bool TakePushedUp() {
 }
 
 void SetDrawing(bool drawing) {
-  g_drawing = drawing ? 1 : 0;
+  g_drawing = drawing ? ThisThread() : 0;
 }
 
-void StartFrameTimer(int interval_ms) {
-  struct sigaction action {};
-  action.sa_handler = OnAlarm;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, &g_previous_alarm);
-  itimerval timer{};
-  timer.it_interval.tv_usec = interval_ms * 1000;
-  timer.it_value = timer.it_interval;
-  setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-void StopFrameTimer() {
-  itimerval off{};
-  setitimer(ITIMER_REAL, &off, nullptr);
-  sigaction(SIGALRM, &g_previous_alarm, nullptr);
+bool Ending() {
+  return g_ending != 0;
 }
 
 bool Size(int fd, int* columns, int* rows) {

@@ -1,8 +1,7 @@
 // The terminal lent to a program in terminal mode: its saved settings and raw mode, the signal
 // handlers that give it back as it was when the program is ended or stopped from outside and
-// draw the screen again when it resumes, the resize and resume flags those handlers raise, and
-// the timer that paces drawing. One session at a time; everything a signal handler touches
-// lives here.
+// draw the screen again when it resumes, and the resize and resume flags those handlers raise.
+// One session at a time; everything a signal handler touches lives here.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +35,11 @@ bool TakeResumed();
 // True once after a resume drew the screen itself, having pushed what the terminal showed up
 // into its scrollback: the terminal then shows the screen, but not what the display last drew.
 bool TakePushedUp();
-// Set while the display draws: a resume then leaves the drawing to it.
+// Set while the display draws, on whichever thread: a resume then leaves the drawing to it, and
+// a signal that ends the program lets a drawing on another thread finish first.
 void SetDrawing(bool drawing);
-
-// Raises Screen::draw_due every `interval_ms` from SIGALRM; Stop ends it.
-void StartFrameTimer(int interval_ms);
-void StopFrameTimer();
+// True once a signal is ending the program: no drawing starts any more.
+bool Ending();
 
 // The terminal's size; false when `fd` is not a terminal.
 bool Size(int fd, int* columns, int* rows);

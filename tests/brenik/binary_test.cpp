@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
@@ -165,6 +167,62 @@ TEST_F(Binary, EndedFromOutsideTheProtocolKeepsItsLinesAndTheTerminalComesBack) 
     std::string stty = ReadAll(work_ + "/stty.txt");
     EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
     EXPECT_EQ(stty.find("-echo "), std::string::npos) << stty;
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+  }
+}
+
+// The line of the progress panel that holds the bytes read and the percentage, as the pane
+// shows it ("" until it shows one).
+std::string CounterLine(const TmuxPane& tmux) {
+  std::stringstream screen(tmux.Capture());
+  for (std::string line; std::getline(screen, line);) {
+    if (line.find("%") != std::string::npos && line.find(",") != std::string::npos) return line;
+  }
+  return "";
+}
+
+// SIGALRM ends brenik in a terminal as every ending signal does (the terminal's drawing takes
+// no signal), while the screen goes on being drawn as it reads: its counters move in the pane;
+// also under an address-space limit far below what a thread's usual stack takes. A sparse file
+// of a terabyte, read through the cache, lasts far longer than the test.
+TEST_F(Binary, AlarmSignalEndsTheRunInATerminalWhileTheScreenKeepsBeingDrawn) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  {
+    std::ofstream(data_ + "/HUGE.DAT");
+  }
+  std::filesystem::resize_file(data_ + "/HUGE.DAT", uint64_t{1} << 40);
+  std::vector<std::string> limits = {""};
+#if defined(__SANITIZE_ADDRESS__)
+  std::cout << "the address-sanitizer build reserves terabytes: no run under ulimit -v\n";
+#else
+  limits.push_back("ulimit -v 16000\n");
+#endif
+  for (const std::string& limit : limits) {
+    SCOPED_TRACE(limit);
+    std::remove((work_ + "/rc.txt").c_str());
+    std::ofstream(work_ + "/run.sh") << "cd " << work_ << "\n"
+                                     << "stty -g > stty-before.txt\n"
+                                     << limit << "VORN_CACHE=keep VORN_DRIVE_D=" << data_
+                                     << " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' "
+                                     << ::vorn::Binary() << " 'D:\\HUGE.DAT'\n"
+                                     << "echo $? > rc.txt\n"
+                                     << "stty -g > stty-after.txt\n"
+                                     << TmuxPane::EndMark() << "\n"
+                                     << "exec sleep 60\n";
+    std::string pane_dir = temp_.Host(limit.empty() ? "pane" : "pane-limited");
+    std::filesystem::create_directories(pane_dir);
+    TmuxPane tmux(pane_dir, "sh " + work_ + "/run.sh", 100, 30);
+    ASSERT_TRUE(tmux.Started());
+    std::string first;
+    ASSERT_TRUE(WaitFor([&] { return !(first = CounterLine(tmux)).empty(); })) << tmux.Capture();
+    ASSERT_TRUE(WaitFor([&] {
+      std::string now = CounterLine(tmux);
+      return !now.empty() && now != first;
+    })) << tmux.Capture();
+    ASSERT_EQ(std::system(("kill -ALRM $(cat " + work_ + "/pid.txt)").c_str()), 0);
+    ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+    EXPECT_EQ(ReadAll(work_ + "/rc.txt"), "142\n");
+    EXPECT_EQ(ReadAll(work_ + "/stty-after.txt"), ReadAll(work_ + "/stty-before.txt"));
     EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
   }
 }

@@ -233,8 +233,7 @@ TEST(TerminalRows, TallestScreenThatFitsUnlessRequested) {
   close(master);
 }
 
-// Signals whose default action ends the process (SIGALRM aside: terminal mode paces its drawing
-// with it).
+// Signals whose default action ends the process: the terminal's drawing takes none of them.
 struct EndingSignal {
   int signal;
   const char* name;
@@ -243,7 +242,7 @@ const EndingSignal kEndingSignals[] = {
     {SIGTERM, "TERM"}, {SIGHUP, "HUP"},     {SIGQUIT, "QUIT"},   {SIGUSR1, "USR1"},
     {SIGUSR2, "USR2"}, {SIGXFSZ, "XFSZ"},   {SIGXCPU, "XCPU"},   {SIGVTALRM, "VTALRM"},
     {SIGPROF, "PROF"}, {SIGPWR, "PWR"},     {SIGSYS, "SYS"},     {SIGIO, "IO"},
-    {SIGINT, "INT"},   {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"},
+    {SIGINT, "INT"},   {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}, {SIGALRM, "ALRM"},
 };
 const char kLogWholeLines[] = "line 1\r\nline 2\r\nline 3\r\n";
 
@@ -290,9 +289,7 @@ class PlainDemo {
 // Whatever signal ends a program, its text files keep every whole line written (and nothing of
 // a line begun), and standard output gets what left the screen and then the screen.
 TEST(PlainRun, EverySignalThatEndsTheProgramKeepsTheWholeLinesOfItsFiles) {
-  std::vector<EndingSignal> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
-  signals.push_back({SIGALRM, "ALRM"});  // plain mode does not use it
-  for (const EndingSignal& s : signals) {
+  for (const EndingSignal& s : kEndingSignals) {
     SCOPED_TRACE(s.name);
     TempDir temp;
     PlainDemo demo({"log", temp.Host("log.txt")}, temp.Host("out"));
