@@ -57,7 +57,7 @@ void ScanParameters(LintarState& s) {
   }
 }
 
-ShortStr NameInputFiles(LintarState& s) {
+void NameInputFiles(LintarState& s) {
   AssignText(s.File1, ParamStr(1));
   ShortStr second = ParamStr(2);
   SplitPath(second, s.Line1, s.Line2);
@@ -66,12 +66,9 @@ ShortStr NameInputFiles(LintarState& s) {
     second += s.Line2.View();
   }
   AssignText(s.File2, second);
-  return second;
 }
 
-void RefuseOutputIsInput(const LintarState& s, const ShortStr& second_name) {
-  if (s.OutName.Empty()) return;
-  if (!SameFile(s.OutName, ParamStr(1)) && !SameFile(s.OutName, second_name)) return;
+void RefuseOutputIsInput(const LintarState& s) {
   SetTextColour(12);
   WriteText("Error Output_File ");
   WriteText(s.OutName);

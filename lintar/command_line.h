@@ -12,11 +12,10 @@ void WriteHelp(const BuildTexts& texts);
 // other one gets an "Error Parameter " line and is skipped.
 void ScanParameters(LintarState& s);
 // File1 by parameter 1; File2 by parameter 2, completed by parameter 1's name part when
-// parameter 2 names only a directory or drive. Line2 is left holding the name part. Returns
-// the second file's name.
-ShortStr NameInputFiles(LintarState& s);
-// An output file that is one of the two input files would be emptied before it is read: the
-// run ends with an error line and exit code 1, before anything is written.
-void RefuseOutputIsInput(const LintarState& s, const ShortStr& second_name);
+// parameter 2 names only a directory or drive. Line2 is left holding the name part.
+void NameInputFiles(LintarState& s);
+// The output file, whatever its name, is one of the two input files (the create refused to
+// empty it): the run ends with an error line and exit code 1, nothing written.
+[[noreturn]] void RefuseOutputIsInput(const LintarState& s);
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
+#include "lintar/command_line.h"
 #include "lintar/first_file_ahead.h"
 #include "lintar/io_errors.h"
 #include "lintar/search.h"
@@ -29,7 +30,10 @@ void SetUpPass(LintarState& s) {
     BindToConsole(s.OutFile);
   }
   CreateText(s.OutFile);
-  IoCheck();
+  if (int code = IoResult()) {
+    if (code == kSharingViolation) RefuseOutputIsInput(s);
+    FatalError(code);
+  }
   s.EscPressed = false;
 }
 

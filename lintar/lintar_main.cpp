@@ -29,8 +29,7 @@ void LintarMain(const BuildTexts& texts, SearchMethod search) {
   }
 
   ScanParameters(s);
-  ShortStr second_name = NameInputFiles(s);
-  RefuseOutputIsInput(s, second_name);
+  NameInputFiles(s);
 
   CountFirstFile(s);
   LoadSecondFile(s, search);

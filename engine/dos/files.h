@@ -27,8 +27,12 @@ class TextFile {
 
 void AssignText(TextFile& file, std::string_view dos_name);
 void BindToConsole(TextFile& file);
-void OpenText(TextFile& file);    // for reading
-void CreateText(TextFile& file);  // for writing; creates or empties the file
+void OpenText(TextFile& file);  // for reading
+// For writing: creates or empties the file, unless it is one of the files the run has opened
+// as text inputs (by device and inode, whatever name reaches it: a link, another letter case,
+// a descriptor's name under /proc/self/fd or /dev/fd, the FIFO or pipe a spool was read from).
+// Such a file is left as it is and the create fails with kSharingViolation.
+void CreateText(TextFile& file);
 // Reads one line into `line`: it ends at CR, LF or CR LF; at most 255 characters are kept and
 // the rest of a longer line is skipped. Ctrl-Z or the physical end ends the file.
 void ReadLine(TextFile& file, ShortStr& line);
@@ -70,6 +74,9 @@ uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count);  // count: at
 int64_t FileSizeOf(BinaryFile& file);
 void CloseBinary(BinaryFile& file);
 
+// DOS "sharing violation": a create that names a file the run reads (see CreateText).
+constexpr int kSharingViolation = 32;
+
 // The pending I/O result (0 when none); reading it clears it.
 int IoResult();
 // A pending I/O result stops the program with it as a fatal error.
@@ -77,8 +84,5 @@ void IoCheck();
 
 // Writes every text file's buffered output (before the program ends, also on a fatal error).
 void FlushAllTextFiles();
-
-// The same file, by any name: true when both name existing files that are one file.
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b);
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/cells/screen.h"
@@ -77,6 +78,9 @@ struct Machine {
   uint8_t open_mode = 2;
   std::vector<TextFile*> open_text_files;  // flushed before the program ends
   std::vector<std::unique_ptr<SpoolFile>> spools;
+  // The host identity (device, inode) of every file opened as a text input during the run,
+  // open or closed since: a create never empties one of them.
+  std::vector<std::pair<uint64_t, uint64_t>> text_inputs;
   uint32_t random_state = 0;
 };
 

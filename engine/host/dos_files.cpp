@@ -114,6 +114,22 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only) {
   return fd;
 }
 
+// Whether `st` is a file the run has opened as a text input, or an input a spool was read from.
+bool IsTextInput(const Machine& m, const struct stat& st) {
+  const std::pair<uint64_t, uint64_t> identity{st.st_dev, st.st_ino};
+  if (std::find(m.text_inputs.begin(), m.text_inputs.end(), identity) != m.text_inputs.end()) {
+    return true;
+  }
+  return std::any_of(m.spools.begin(), m.spools.end(), [&st](const auto& spool) {
+    return spool->device == st.st_dev && spool->inode == st.st_ino;
+  });
+}
+
+void RememberTextInput(Machine& m, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && !IsTextInput(m, st)) m.text_inputs.emplace_back(st.st_dev, st.st_ino);
+}
+
 }  // namespace
 
 struct TextFile::State {
@@ -235,6 +251,7 @@ void OpenText(TextFile& file) {
   int fd = OpenExisting(s.dos_name, O_RDONLY, false);
   if (fd >= 0) fd = ReadableAgain(M(), fd);
   if (fd < 0) return;
+  RememberTextInput(M(), fd);
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;
   s.buffer.resize(kReadBuffer);
@@ -257,12 +274,26 @@ void CreateText(TextFile& file) {
   HostPath p = LexicalHostPath(m, s.dos_name);
   std::string target;
   if (int code = ResolveForCreate(m, p, &target)) return Fail(code);
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(DosCodeOfErrno(errno));
+  // An input that cannot be opened for writing (a FIFO, a read-only file) is known by its name.
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (stat(target.c_str(), &st) == 0 && IsTextInput(m, st)) return Fail(kSharingViolation);
+  // Opened without emptying it: only the open itself shows what some names reach (a
+  // descriptor's name reaches what that descriptor has open at this moment).
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(DosCodeOfErrno(errno));
+  int code = 0;
+  if (fstat(fd, &st) != 0) {
+    code = DosCodeOfErrno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    code = 5;
+  } else if (IsTextInput(m, st)) {
+    code = kSharingViolation;
+  } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    code = DosCodeOfErrno(errno);
+  }
+  if (code) {
     close(fd);
-    return Fail(5);
+    return Fail(code);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ForgetNames(m, ParentOf(target));
@@ -510,19 +541,6 @@ int IoResult() {
 
 void IoCheck() {
   if (int code = IoResult()) FatalError(code);
-}
-
-bool SameFile(std::string_view a, std::string_view b) {
-  Machine& m = M();
-  auto identity = [&m](std::string_view name, struct stat* st) {
-    HostPath p = LexicalHostPath(m, name);
-    if (p.error) return false;
-    if (stat(p.path.c_str(), st) == 0) return true;
-    std::string found;
-    return ResolveExisting(m, p, &found) == 0 && stat(found.c_str(), st) == 0;
-  };
-  struct stat sa, sb;
-  return identity(a, &sa) && identity(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace vorn

@@ -110,6 +110,48 @@ TEST_F(TextFileTest, CreateEmptiesAnExistingFileAndLongOutputReachesTheFile) {
   EXPECT_EQ(content.substr(0, 101), line + "\r\n");
 }
 
+// The descriptor the process has open on a host file, found through /proc/self/fd; -1 if none.
+int DescriptorOf(const std::string& host_path) {
+  char target[4096];
+  for (int fd = 0; fd < 1024; ++fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = readlink(link.c_str(), target, sizeof target);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == host_path) return fd;
+  }
+  return -1;
+}
+
+// A file opened as a text input is never emptied by a create, by whichever name reaches it, also
+// once it is closed again; a file that was only written before is emptied as always.
+TEST_F(TextFileTest, CreateLeavesEveryTextInputAsItIs) {
+  Write("in.txt", "kept\r\n");
+  Write("other.txt", "old\r\n");
+  Link("link.txt", "in.txt");
+  tm.machine->drives['P' - 'A'] = "/proc/self/fd";
+  TextFile in;
+  AssignText(in, "D:\\in.txt");
+  OpenText(in);
+  ASSERT_EQ(IoResult(), 0);
+  const int fd = DescriptorOf(Host("in.txt"));
+  ASSERT_GE(fd, 0);
+  auto create = [](const std::string& name) {
+    TextFile out;
+    AssignText(out, name);
+    CreateText(out);
+    int code = IoResult();
+    CloseText(out);
+    return code;
+  };
+  EXPECT_EQ(create("P:\\" + std::to_string(fd)), kSharingViolation);
+  CloseText(in);
+  for (const char* name : {"D:\\in.txt", "D:\\IN.TXT", "D:\\link.txt"}) {
+    EXPECT_EQ(create(name), kSharingViolation) << name;
+  }
+  EXPECT_EQ(Content("in.txt"), "kept\r\n");
+  EXPECT_EQ(create("D:\\other.txt"), 0);
+  EXPECT_EQ(Content("other.txt"), "");
+}
+
 TEST_F(TextFileTest, FlushAllTextFilesWritesWhatIsBuffered) {
   TextFile f;
   AssignText(f, "D:\\out.txt");

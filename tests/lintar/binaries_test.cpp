@@ -144,6 +144,60 @@ TEST_F(BinariesTest, PipesAndFifosAsInputsGiveTheRightResult) {
   }
 }
 
+// Names of the descriptors the program has open (/proc/self/fd/N, /dev/fd/N) reach the inputs
+// open when the output is created: the first file, and in the re-reading mode the second. Each
+// such name is refused as the input it reaches; no name of any descriptor loses a byte of
+// either input. So is a FIFO or pipe that an input was read from (and spooled).
+TEST_F(BinariesTest, DescriptorNamesOfTheInputsAreRefusedAsOutputFiles) {
+  const std::string first = "apple\nbanana\n", second = "apple\n";
+  const std::string refusal = " is an input file - nothing written\n";
+  for (const char* program : {"lintar", "lintar2"}) {
+    for (const char* heap : {"", "VORN_HEAP=300"}) {
+      for (const char* spelling : {"C:\\proc\\self\\fd\\", "C:\\dev\\fd\\"}) {
+        int refused = 0;
+        for (int fd = 3; fd < 8; ++fd) {
+          const std::string out = spelling + std::to_string(fd);
+          SCOPED_TRACE(std::string(program) + " " + heap + " " + out);
+          WriteFile("a.txt", first);
+          WriteFile("b.txt", second);
+          ShellRun run =
+              RunShell("cd '" + dir_ + "' && " + heap + " " + ShellQuoted(ProgramPath(program)) +
+                       " a.txt b.txt " + ShellQuoted(out) + " </dev/null");
+          if (run.out.find(refusal) != std::string::npos) {
+            ++refused;
+            EXPECT_EQ(run.exit_code, 1) << run.out;
+          }
+          EXPECT_EQ(ReadFile("a.txt"), first) << run.out;
+          EXPECT_EQ(ReadFile("b.txt"), second) << run.out;
+        }
+        EXPECT_EQ(refused, *heap ? 2 : 1) << program << " " << heap << " " << spelling;
+      }
+    }
+  }
+  ASSERT_EQ(mkfifo(HostPath("FIFO").c_str(), 0644), 0);
+  WriteFile("b.txt", second);
+  struct Case {
+    std::string what, command;
+  } cases[] = {
+      {"a FIFO read first",
+       "exec 3<>FIFO; printf 'apple\\nkiwi\\n' >FIFO; exec 4<FIFO 3>&-; "
+       "\"$LINTAR\" FIFO b.txt FIFO"},
+      {"a pipe read first",
+       "exec 5< <(printf 'apple\\nkiwi\\n'); "
+       "\"$LINTAR\" 'C:\\dev\\fd\\5' b.txt 'C:\\proc\\self\\fd\\5'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(HostPath("run.sh"))
+        << "cd '" << dir_ << "' && LINTAR=" << ShellQuoted(ProgramPath("lintar")) << " && "
+        << c.command << "\n";
+    ShellRun run = RunShell("bash '" + HostPath("run.sh") + "' </dev/null");
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile("b.txt"), second) << run.out;
+  }
+}
+
 // An output file that cannot take all the lines (a file size limit, a full file system): the
 // run ends as the limit ends it, and the file holds the first lines, whole, and nothing of a
 // line begun.

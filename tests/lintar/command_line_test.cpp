@@ -217,28 +217,65 @@ TEST_F(CommandLineTest, OpenErrorMessagesByCode) {
   }
 }
 
-TEST_F(CommandLineTest, AnOutputFileThatIsAnInputFileIsRefusedBeforeAnythingIsWritten) {
+// An output file that is one of the input files, by any name that reaches it, is refused when
+// it is to be created: the error line follows the "Writing to File" line, exit code 1, and both
+// inputs keep every byte. In both modes: re-reading keeps the second file open, in memory it is
+// closed again before the output is created.
+TEST_F(CommandLineTest, AnOutputFileThatIsAnInputFileIsRefusedWhateverItsName) {
   const std::string first = DosLines({"one", "two"});
   const std::string second = DosLines({"two"});
   WriteFile("A.TXT", first);
   WriteFile("OLD/A.TXT", second);
   ASSERT_EQ(link(HostPath("A.TXT").c_str(), HostPath("LINK.TXT").c_str()), 0);
+  ASSERT_EQ(link(HostPath("OLD/A.TXT").c_str(), HostPath("LINK2.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("A.TXT", HostPath("SYM.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("OLD/A.TXT", HostPath("SYM2.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("SYM2.TXT", HostPath("SYMSYM.TXT").c_str()), 0);
   const std::vector<std::string> cases[] = {
       {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\A.TXT"},       // the first file
       {"D:\\A.TXT", "D:\\OLD\\A.TXT", "d:\\old\\a.txt"},  // the second, in other letters
       {"D:\\A.TXT", "D:\\OLD\\", "D:\\OLD\\A.TXT"},       // the completed second name
-      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\LINK.TXT"},    // another name of the first
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\LINK.TXT"},    // a hard link to the first
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\link2.txt"},   // a hard link to the second
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\SYM.TXT"},     // a symbolic link to the first
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\SYM2.TXT"},    // a symbolic link to the second
+      {"D:\\A.TXT", "D:\\OLD\\A.TXT", "D:\\SYMSYM.TXT"},  // a link to that link
       {"D:\\A.TXT", "D:\\OLD\\A.TXT", "/=", "D:\\OLD\\..\\A.TXT", "/c"},
   };
-  for (const auto& args : cases) {
-    LintarRun run = Run(args);
-    EXPECT_EQ(run.code, 1) << args[2];
-    std::string error = run.LineStartingWith("Error Output_File ");
-    EXPECT_NE(error.find(" is an input file"), std::string::npos) << args[2];
-    EXPECT_FALSE(run.Shows("1st File Preparing")) << "refused before the first pass";
-    EXPECT_EQ(ReadFile("A.TXT"), first);
-    EXPECT_EQ(ReadFile("OLD/A.TXT"), second);
+  for (uint32_t heap : {kRealModeHeapBytes, 300u}) {
+    for (const auto& args : cases) {
+      const std::string& out_name = args[2][0] == '/' ? args[3] : args[2];
+      SCOPED_TRACE(out_name + (heap == 300 ? ", re-reading" : ", in memory"));
+      Options options;
+      options.heap_bytes = heap;
+      LintarRun run = Run(args, options);
+      EXPECT_EQ(run.code, 1);
+      ASSERT_GE(run.lines.size(), 2u);
+      EXPECT_EQ(run.lines[run.lines.size() - 2], "  Writing to File \"" + out_name + "\"");
+      EXPECT_EQ(run.lines.back(),
+                "Error Output_File " + out_name + " is an input file - nothing written");
+      EXPECT_EQ(ReadFile("A.TXT"), first);
+      EXPECT_EQ(ReadFile("OLD/A.TXT"), second);
+    }
   }
+}
+
+// A file that is no input (an old output, a new name, the missing target of a link) is emptied
+// and written.
+TEST_F(CommandLineTest, AnOutputFileThatIsNoInputIsEmptiedAndWritten) {
+  WriteFile("A.TXT", DosLines({"one", "two"}));
+  WriteFile("B.TXT", DosLines({"two"}));
+  WriteFile("OUT.TXT", "an old output that is longer than the new one\r\n");
+  ASSERT_EQ(symlink("GONE.TXT", HostPath("DANGLING.TXT").c_str()), 0);
+  for (const char* out : {"D:\\OUT.TXT", "D:\\NEW.TXT", "D:\\DANGLING.TXT"}) {
+    SCOPED_TRACE(out);
+    LintarRun run = Run({"D:\\A.TXT", "D:\\B.TXT", out});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.lines.back(), "Done. Bye...");
+  }
+  EXPECT_EQ(ReadFile("OUT.TXT"), DosLines({"one"}));
+  EXPECT_EQ(ReadFile("NEW.TXT"), DosLines({"one"}));
+  EXPECT_EQ(ReadFile("GONE.TXT"), DosLines({"one"}));
 }
 
 }  // namespace

@@ -403,8 +403,7 @@ void ChangedBetweenPassesMain() {
   auto state = std::make_unique<LintarState>();
   LintarState& s = *state;
   ScanParameters(s);
-  ShortStr second_name = NameInputFiles(s);
-  RefuseOutputIsInput(s, second_name);
+  NameInputFiles(s);
   CountFirstFile(s);
   std::ofstream(g_first_host_path, std::ios::binary | std::ios::trunc) << g_first_after_count;
   LoadSecondFile(s, SearchMethod::kIndexed);
