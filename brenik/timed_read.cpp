@@ -21,11 +21,13 @@ namespace {
 constexpr uint8_t kFileAttrs = 39;  // read-only, hidden, system, archive
 constexpr int kBarWidth = 76;
 constexpr uint8_t kDarkShade = 178, kFullBlock = 219, kLightShade = 176;
-// Host names are long. A name in the table is cut where the frame's right border begins, and a
-// path in the progress panel that would not fit its row (columns 3 to 79) is shortened in the
-// middle to fit beside the counter (columns 3 to 64): otherwise the text runs over the borders
-// of the rows below and, from the screen's last row, its line break scrolls the whole screen.
-constexpr int kTableNameCells = 76;
+// Host names are long. A name in the table that does not fit its field (columns 4 to 25, before
+// the size field's blank) is shortened in the middle to fit it, so that the size and the rest
+// of the row do not write over it; the protocol keeps the whole name. A path in the progress
+// panel that would not fit its row (columns 3 to 79) is shortened in the middle to fit beside
+// the counter (columns 3 to 64): otherwise the text runs over the borders of the rows below
+// and, from the screen's last row, its line break scrolls the whole screen.
+constexpr int kTableNameCells = 22;
 constexpr int kPathRowCells = 77;
 constexpr int kPathBesideCounter = 62;
 
@@ -221,7 +223,7 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   WriteLineEnd();
   ProtocolFileStart(b, entry.name);
   TextAttr = 30;
-  WriteAt(4, b.TableRow, entry.name.Sub(0, kTableNameCells));
+  WriteAt(4, b.TableRow, ShortenMiddle(entry.name, kTableNameCells));
   MoveCursor(26, b.TableRow);
   WriteChar(' ');
   WriteInt(entry.size, 9);

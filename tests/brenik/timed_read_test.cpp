@@ -154,11 +154,48 @@ TEST_F(TimedRead, LongPathAndNameStayOnTheirRows) {
   EXPECT_EQ(during.At(1, 25).ch, 200);
   EXPECT_EQ(during.At(1, 16).ch, 201);  // nothing scrolled
   const Screen& s = Credits();
-  EXPECT_EQ(Text(s, 4, 5, 22), name.substr(0, 22));  // the size field follows at column 26
-  EXPECT_EQ(Text(s, 36, 5, 3), std::string(3, 'n'));
+  EXPECT_EQ(Text(s, 4, 5, 22), "nnnn..." + std::string(15, 'n'));  // shortened to its field
+  EXPECT_EQ(Text(s, 26, 5, 13), "        10   ");
   EXPECT_EQ(s.At(80, 5).ch, 186);
   EXPECT_EQ(s.At(1, 6).ch, 186);
   EXPECT_EQ(Text(s, 3, 6, 30), "1 file(s) found to test. Done.");
+}
+
+// A name that does not fit its field (columns 4 to 25) is shortened in the middle to fit it, so
+// that the size, time, rate and result or error text stand in their own fields; the protocol
+// keeps the whole name. The longest name a host directory holds, 255 characters, opens nothing
+// (its path passes 254 characters).
+TEST_F(TimedRead, LongNamesAreShortenedInTheTableAndWholeInTheProtocol) {
+  const std::string longest = "B" + std::string(253, 'A') + "Z";
+  // No time (the clock stands still), "-" for the rate, the result at column 68.
+  const std::string ok = std::string(11, ' ') + "     -" + std::string(10, ' ') + "  O.K.";
+  struct Case {
+    std::string name;
+    size_t size;
+    std::string shown;  // columns 4 to 25
+    std::string result;  // from column 41
+  } cases[] = {
+      {"exactly_22_characters_", 300, "exactly_22_characters_", ok},
+      {"a_rather_long_file_name_table_column.dat", 300000, "a_ra...able_column.dat", ok},
+      {longest, 1401, "BAAA...AAAAAAAAAAAAAAZ", "Error 3: Path Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearData();
+    MakeFile(c.name, c.size);
+    Start();
+    ASSERT_EQ(Run({"D:\\", "/f"}), 0);
+    const Screen& s = Credits();
+    EXPECT_EQ(Text(s, 3, 5, 24), " " + c.shown + " ");
+    EXPECT_EQ(s.At(4, 5).attr, 0x1E);
+    std::string size = std::to_string(c.size);
+    EXPECT_EQ(Text(s, 26, 5, 15), std::string(10 - size.size(), ' ') + size + "     ");
+    EXPECT_EQ(Text(s, 41, 5, static_cast<int>(c.result.size())), c.result);
+    EXPECT_EQ(s.At(80, 5).ch, 186);
+    std::vector<std::string> lines = ProtocolLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], c.name + " " + (c.result == ok ? "  O.K." : " Error 3:  Path Not Found"));
+  }
 }
 
 TEST_F(TimedRead, SameTopRateTwiceKeepsTheFirst) {
