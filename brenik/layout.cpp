@@ -123,6 +123,11 @@ void AdvanceTableRow(Brenik& b) {
   RestoreWindow();
 }
 
+void WriteQuestion(std::string_view question) {
+  WriteText(question);
+  AskAside(question);
+}
+
 void WriteTableClosingLines(Brenik& b) {
   if (b.TestedCount == 0) {
     TextAttr = 30;

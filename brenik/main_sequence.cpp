@@ -50,9 +50,9 @@ void WriteAbout() {
 }
 
 void AskPrompts(Brenik& b) {
-  WriteText("What to test... [Enter = All] ");
+  WriteQuestion("What to test... [Enter = All] ");
   ReadLine(b.WhatArg, kWhatMax);
-  WriteText("Test Subdirectories too? [Enter = Yes]");
+  WriteQuestion("Test Subdirectories too? [Enter = Yes]");
   WriteChar(13);
   if (ReadKeyCode() == 13) b.SubdirsOn = true;
   ClearToLineEnd();

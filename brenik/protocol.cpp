@@ -1,6 +1,8 @@
 // The protocol file "Brenik.Txt": header, subdirectory and file lines, footer. Lines end in
 // CR LF. A write that fails after the header stops the program with its I/O code; the runner
 // then flushes what was written and gives the terminal back.
+#include <string>
+
 #include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
@@ -28,11 +30,15 @@ void OpenProtocol(Brenik& b) {
   if (b.SubdirsOn) WriteText(p, " and subdirectories");
   WriteLineEnd(p);
   WriteLineEnd(p);
-  if (IoResult() == 0) return;
+  int code = IoResult();
+  if (code == 0) return;
 
   b.ProtocolOn = false;
+  // The dialog says that the protocol failed; a user who does not see it is told why.
+  TellAside(std::string("cannot write the protocol file ") + kProtocolName + ": " +
+            std::string(IoErrorMessage(code)) + " (error " + std::to_string(code) + ")");
   b.DialogBox.OpenFrame(9, 9, 48, 3, 15, 4, "!");
-  WriteText("Error Writing Protocol File. Continue? [Esc]");
+  WriteQuestion("Error Writing Protocol File. Continue? [Esc]");
   if (ReadKeyCode() == 27) b.CancelRun = true;
   b.DialogBox.CloseFrame();
 }

@@ -20,6 +20,9 @@ void EnterTreePanel(Brenik& b);
 void LeaveTreePanel(Brenik& b);
 void AdvanceTableRow(Brenik& b);
 void WriteTableClosingLines(Brenik& b);
+// Writes a question the user must answer at the cursor, and shows it also where a user who does
+// not see the screen types the answer.
+void WriteQuestion(std::string_view question);
 
 // protocol.cpp: every writer does nothing unless ProtocolOn; a failed write after the header
 // stops the program with its I/O code.

@@ -57,7 +57,7 @@ void CheckKeys(Brenik& b) {
   switch (ReadKeyCode()) {
     case 27:
       b.DialogBox.OpenFrame(8, 9, 68, 3, 15, 4, "Pause");
-      WriteText("Press Esc once more to Cancel testing. Any other key to Continue");
+      WriteQuestion("Press Esc once more to Cancel testing. Any other key to Continue");
       if (ReadKeyCode() == 27) b.CancelRun = true;
       b.DialogBox.CloseFrame();
       TextAttr = 31;

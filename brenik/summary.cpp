@@ -26,7 +26,8 @@ void ShowCredits(Brenik& b) {
   WriteRight(kCreditThanks, 18);
   Chirp(900,
         static_cast<uint16_t>(static_cast<int>(std::trunc(std::sqrt(b.TotalTime))) * 60 + 950));
-  ReadKeyCode();
+  // The wait only lets the user read the panel: none is made where the screen is not seen.
+  if (ScreenSeenLive()) ReadKeyCode();
   b.ProgressPanel.CloseFrame();
 }
 

@@ -27,7 +27,7 @@ int StartListing(Brenik& b, const ShortStr& pattern, SearchEntry& entry) {
     if (ListingGoesOn(code)) return code;
     b.DialogBox.OpenFrame(13, 9, 55, 3, 15, 4, "Read Error " + IntToStr(code));
     TextAttr = 78;
-    WriteText("  Press [Esc] to Abort. Any other key to Retry...");
+    WriteQuestion("  Press [Esc] to Abort. Any other key to Retry...");
     Beep(500, 750);
     bool retry = ReadKeyCode() != 27;
     b.DialogBox.CloseFrame();

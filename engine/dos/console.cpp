@@ -53,6 +53,18 @@ uint8_t ReadKeyCode() {
   return m.keyboard->ReadKeyCode();
 }
 
+bool ScreenSeenLive() { return M().display->ScreenSeenLive(); }
+
+void AskAside(std::string_view question) {
+  Machine& m = M();
+  if (!m.display->ScreenSeenLive() && m.keyboard->Typed()) m.display->Aside(question, true);
+}
+
+void TellAside(std::string_view text) {
+  Machine& m = M();
+  if (!m.display->ScreenSeenLive()) m.display->Aside(text, false);
+}
+
 void ReadLine(ShortStr& line, int max_length) {
   Machine& m = M();
   line = ShortStr();

@@ -33,6 +33,16 @@ void WriteLineEnd();
 
 bool KeyWaiting();
 uint8_t ReadKeyCode();
+// Whether the user sees the screen while the program runs. When not (the screen reaches them as
+// text after it has left the screen or the program has ended), a wait that only closes a panel
+// is not made.
+bool ScreenSeenLive();
+// Before the key or line that answers `question` is read: for a user who does not see the
+// screen but types the answer, the question is shown where they type it. Otherwise nothing.
+void AskAside(std::string_view question);
+// What a panel tells, for a user who does not see the screen: a line beside it that names the
+// program. Otherwise nothing (the panel shows it).
+void TellAside(std::string_view text);
 // Reads a line from the keyboard with echo and editing (printable characters, Backspace,
 // Enter), keeping at most max_length characters.
 void ReadLine(ShortStr& line, int max_length = ShortStr::kMaxLength);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/cells/screen.h"
 
@@ -18,6 +19,15 @@ class Display : public ScreenObserver {
   virtual void DrawWaiting() {}
   // The program has ended: draw the final screen and give the host back what it lent.
   virtual void Finish() {}
+  // Whether the user sees the screen while the program runs. A display that hands the screen on
+  // only as text, once rows have left it or the program has ended (plain mode), is not seen: a
+  // wait that only closes a panel is pointless there, and what a panel asks or tells goes
+  // beside the screen instead (Aside).
+  virtual bool ScreenSeenLive() const { return true; }
+  // Text (code page 437) for a user who does not see the screen, where they will see it: a
+  // question, with no line end (its answer follows), or a message, as a line of its own that
+  // names the program. Only called when the screen is not seen.
+  virtual void Aside(std::string_view, bool /*question*/) {}
   void RowScrolledOff(const Cell*) override {}
   void Bell() override {}
   void DrawDue() override { Screen::draw_due = false; }
@@ -32,6 +42,9 @@ class Keyboard {
   virtual uint8_t ReadKeyCode() = 0;
   // True once the input has ended (standard input closed, a test's script used up).
   virtual bool EndOfInput() { return false; }
+  // Whether the keys are typed by a person as the program asks for them (a terminal), rather
+  // than read from what was prepared beforehand (a file, a pipe, a test's script).
+  virtual bool Typed() const { return false; }
 };
 
 // The time of day in hundredths of a second since midnight, and the delay.

@@ -12,6 +12,7 @@
 #include "engine/dos/system.h"
 #include "engine/host/dos_path.h"
 #include "engine/host/ending_signals.h"
+#include "engine/host/tty_session.h"
 
 namespace vorn {
 namespace {
@@ -111,6 +112,16 @@ bool PlainDisplay::Flush() {
   held_ = 0;
   exit_lines_.Emptied();
   return failure_ == 0;
+}
+
+void PlainDisplay::Aside(std::string_view text, bool question) {
+  std::string line = question ? std::string() : program_ + ": ";
+  char glyph[4];
+  for (char c : text) line.append(glyph, Cp437GlyphUtf8(static_cast<uint8_t>(c), glyph));
+  if (!question) line += '\n';
+  // What is on the screen so far goes first, where both reach the same terminal.
+  Flush();
+  tty::WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 void PlainDisplay::Finish() {

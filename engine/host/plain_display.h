@@ -3,7 +3,8 @@
 // one that is not blank; each line as UTF-8 text without its trailing blanks. A signal that ends
 // the program still writes the lines that have left the screen and then the screen. Output that
 // cannot be written (a full disk, an I/O error) ends the program with a message on standard error;
-// a reader that closed its pipe just gets nothing more.
+// a reader that closed its pipe just gets nothing more. Nobody sees this screen while the program
+// runs: questions and messages for the user go to standard error instead.
 #pragma once
 
 #include <string>
@@ -21,6 +22,9 @@ class PlainDisplay : public Display {
   void RowScrolledOff(const Cell* row) override;
   void Refresh() override;
   void Finish() override;
+  bool ScreenSeenLive() const override { return false; }
+  // On standard error, as UTF-8 glyphs (no byte of the text can act on a terminal there).
+  void Aside(std::string_view text, bool question) override;
 
   // The DOS code of the write that failed (101 for a full disk), or 0.
   int Failure() const { return failure_; }

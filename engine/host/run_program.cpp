@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,18 +54,39 @@ uint64_t NumberSetting(const char* name, uint64_t fallback, uint64_t max) {
   return n;
 }
 
-void WriteScreenDump(const Screen& screen, const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
+[[noreturn]] void ScreenDumpError(const char* path, int error) {
+  std::string what = std::string("cannot be written: ") + path + ": " + std::strerror(error);
+  SettingError("VORN_SCREEN_DUMP", what.c_str());
+}
+
+// The screen dump's file, opened when the program starts but left as it is until the end, so
+// that a name that cannot be written (a missing directory, a directory, no permission) stops the
+// program before it runs, as every malformed setting does. A FIFO without a reader is refused
+// rather than waited for.
+int OpenScreenDump(const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) ScreenDumpError(path, errno);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The visible cells, replacing what the file held; a write that fails (a full disk) is the
+// setting's failure too.
+void WriteScreenDump(const Screen& screen, int fd, const char* path) {
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    ScreenDumpError(path, errno);
+  }
   size_t length = static_cast<size_t>(screen.Rows()) * Screen::kColumns * 2;
   const uint8_t* bytes = screen.Bytes();
   size_t done = 0;
   while (done < length) {
     ssize_t n = write(fd, bytes + done, length - done);
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ScreenDumpError(path, n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
-  close(fd);
+  if (close(fd) != 0) ScreenDumpError(path, errno);
 }
 
 }  // namespace
@@ -84,7 +107,8 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     SettingError("VORN_ROWS", "must be 25, 43 or 50");
   }
   auto heap = static_cast<uint32_t>(NumberSetting("VORN_HEAP", program.heap_bytes, 2147483647u));
-  bool terminal = isatty(STDOUT_FILENO) == 1;
+  // A terminal that says it cannot address the cursor is shown the screen as plain text.
+  bool terminal = isatty(STDOUT_FILENO) == 1 && TerminalAddressesCursor(std::getenv("TERM"));
   if (terminal) {
     rows = TerminalScreenRows(STDOUT_FILENO, rows);
   } else if (rows == 0) {
@@ -117,6 +141,9 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     if (std::string_view(cache) != "keep") SettingError("VORN_CACHE", "must be keep");
     machine.keep_cache = true;
   }
+
+  const char* dump_path = Setting("VORN_SCREEN_DUMP");
+  int dump_fd = dump_path ? OpenScreenDump(dump_path) : -1;
 
   std::unique_ptr<Clock> clock;
   if (Setting("VORN_TICK")) {
@@ -159,7 +186,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   machine.screen.SetObserver(nullptr);
   // Output that could not be written is a failure even when the program itself ended well.
   if (plain && plain->Failure() != 0 && code == 0) code = plain->Failure();
-  if (const char* dump = Setting("VORN_SCREEN_DUMP")) WriteScreenDump(machine.screen, dump);
+  if (dump_fd >= 0) WriteScreenDump(machine.screen, dump_fd, dump_path);
   return code;
 }
 

@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+StreamKeyboard::StreamKeyboard(int fd) : fd_(fd), typed_(isatty(fd) == 1) {}
+
 void StreamKeyboard::Take(bool wait) {
   while (!at_end_) {
     pollfd p{fd_, POLLIN, 0};
@@ -39,7 +41,7 @@ uint8_t StreamKeyboard::ReadKeyCode() {
   if (bytes_.empty()) return 27;
   uint8_t key = bytes_.front();
   bytes_.pop_front();
-  return key;
+  return typed_ && key == '\n' ? 13 : key;
 }
 
 }  // namespace vorn

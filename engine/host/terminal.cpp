@@ -2,6 +2,7 @@
 #include "engine/host/terminal.h"
 
 #include <string>
+#include <string_view>
 
 #include "engine/codec/renderer.h"
 #include "engine/host/plain_display.h"
@@ -137,6 +138,10 @@ void TerminalDisplay::Finish() {
 }
 
 }  // namespace
+
+bool TerminalAddressesCursor(const char* term) {
+  return term == nullptr || std::string_view(term) != "dumb";
+}
 
 int TerminalScreenRows(int out_fd, int requested) {
   if (requested != 0) return requested;

@@ -8,6 +8,9 @@
 
 namespace vorn {
 
+// Whether a terminal of type `term` (TERM; may be null) can address the cursor: all but "dumb".
+bool TerminalAddressesCursor(const char* term);
+
 // The DOS screen height for this terminal: `requested` (25, 43 or 50) when not 0, otherwise the
 // tallest of 50, 43 and 25 that fits.
 int TerminalScreenRows(int out_fd, int requested);

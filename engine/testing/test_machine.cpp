@@ -30,6 +30,10 @@ void TestMachine::RecordingDisplay::RowScrolledOff(const Cell* row) {
   lines.push_back(PlainDisplay::RowText(row));
 }
 
+void TestMachine::RecordingDisplay::Aside(std::string_view text, bool question) {
+  asides.push_back((question ? "? " : "! ") + std::string(text));
+}
+
 TestMachine::TestMachine(int rows, uint32_t heap_bytes, uint32_t tick_hundredths)
     : machine(std::make_unique<Machine>(rows, heap_bytes)),
       clock(tick_hundredths),

@@ -25,8 +25,10 @@ class ScriptKeyboard : public Keyboard {
   bool KeyWaiting() override;
   uint8_t ReadKeyCode() override;
   bool EndOfInput() override { return keys.empty(); }
+  bool Typed() const override { return typed; }
 
   std::deque<Key> keys;
+  bool typed = false;  // keys as a person types them at a terminal
   uint64_t polls = 0;       // KeyWaiting calls so far
   uint64_t waits_at_end = 0;  // ReadKeyCode calls with no key left (each gave Esc)
 };
@@ -52,6 +54,11 @@ class TestMachine {
   std::string PlainText() const;
   // What scrolled off the top of the whole screen, one UTF-8 line each.
   const std::vector<std::string>& ScrolledOff() const { return display_->lines; }
+  // Whether the user sees the screen while the program runs (as in terminal mode, the default),
+  // or not (as in plain mode).
+  void SetScreenSeen(bool seen) { display_->seen = seen; }
+  // What the program showed beside an unseen screen: "? " and a question, or "! " and a message.
+  const std::vector<std::string>& Asides() const { return display_->asides; }
 
   Screen& screen() { return machine->screen; }
   const std::vector<Tone>& Tones() const { return machine->speaker.played; }
@@ -63,7 +70,11 @@ class TestMachine {
  private:
   struct RecordingDisplay : Display {
     void RowScrolledOff(const Cell* row) override;
+    bool ScreenSeenLive() const override { return seen; }
+    void Aside(std::string_view text, bool question) override;
     std::vector<std::string> lines;
+    bool seen = true;
+    std::vector<std::string> asides;
   };
   std::unique_ptr<RecordingDisplay> display_;
 };

@@ -97,6 +97,21 @@ TEST_F(Binary, ASlashSeparatesAsABackslashDoes) {
   }
 }
 
+// A protocol that cannot be created, in plain mode: the dialog's question is answered by the
+// end of standard input (Esc cancels the run), and standard error says why.
+TEST_F(Binary, PlainModeSaysWhyTheProtocolCannotBeWritten) {
+  MakeFile("A.DAT", 10);
+  std::filesystem::create_directory(work_ + "/Brenik.Txt");  // no file can be made of that name
+  ShellRun run = RunShell("cd " + work_ + " && VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary() +
+                          " 'D:\\' /f </dev/null 2>err.txt");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find(" Tested 0 files. Error files: 0; Esc Pressed."), std::string::npos)
+      << run.out;
+  EXPECT_EQ(ReadAll(work_ + "/err.txt"),
+            "brenik: cannot write the protocol file Brenik.Txt: Access Denied (?read-only) "
+            "(error 5)\n");
+}
+
 // In a terminal the screen shows the panels while brenik waits at its credits, and the summary
 // stays after it ends. The key is typed only once the credits show: one typed earlier would be
 // taken by the run.
@@ -119,6 +134,39 @@ TEST_F(Binary, TerminalUnderTmux) {
   EXPECT_NE(screen.find(" Tested 1 files. Error files: 0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Thank you!"), std::string::npos) << screen;
+}
+
+// Standard output a pipe or a file while the keys come from a terminal (as under watch, or with
+// the output redirected): brenik does not wait at the credits, which nobody sees, and asks its
+// two questions on standard error, where the terminal shows them; Enter, which the terminal's
+// line mode sends as a line feed, answers yes.
+TEST_F(Binary, PlainModeFromATerminalAsksOnStandardErrorAndDoesNotWaitAtTheCredits) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  MakeFile("S/B.DAT", 300);
+  MakeFile("A.DAT", 200);
+  std::string run = "VORN_TICK=0 VORN_DRIVE_D=" + data_ + " " + ::vorn::Binary();
+  TmuxPane tmux(temp_.Root(),
+                "cd " + work_ + " && " + run + " 'D:\\' | cat; echo rc=$?; " + run +
+                    " > out.txt; echo rc=$?; " + TmuxPane::EndMark() + "; exec sleep 60",
+                100, 30);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.Shows("What to test... [Enter = All]")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find(" Tested 1 files. Error files: 0\n  200 bytes read"), std::string::npos)
+      << screen;
+  tmux.Text("D:\\");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.Shows("Test Subdirectories too? [Enter = Yes]")) << tmux.Capture();
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+  screen = tmux.Capture();
+  EXPECT_NE(screen.find("What to test... [Enter = All] D:\\\n"
+                        "Test Subdirectories too? [Enter = Yes]\nrc=0"),
+            std::string::npos)
+      << screen;
+  std::string out = ReadAll(work_ + "/out.txt");
+  EXPECT_NE(out.find(" Tested 2 files. Error files: 0\n  500 bytes read"), std::string::npos)
+      << out;
 }
 
 // Ended from outside while it waits at its credits, in a terminal: the protocol holds its header
@@ -239,16 +287,20 @@ bool WaitsForAKey(pid_t pid) {
   });
 }
 
-// In plain mode (standard output a file), SIGINT and SIGTERM at the credits: the protocol keeps
-// its header and the line of every file tested, and no footer is made up.
+// In plain mode (standard output a file), SIGINT and SIGTERM while the pause dialog waits after
+// the last file: the protocol keeps its header and the line of every file tested, and no footer
+// is made up. The keys wait in the pipe from the start, so each poll takes the next one: the
+// pre-scan's two (one per file), then three per file (after each of its two reads, and after
+// it), so that the Esc, the eighth, is taken after the last file.
 TEST_F(Binary, PlainModeEndedFromOutsideTheProtocolKeepsItsLines) {
-  MakeFile("A.DAT", 204800);
+  MakeFile("A.DAT", 1000);
   MakeFile("B.DAT", 1000);
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     std::remove((work_ + "/Brenik.Txt").c_str());
     int keys[2];
     ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(write(keys[1], "xxxxxxx\x1b", 8), 8);
     std::string drive = "VORN_DRIVE_D=" + data_;
     std::string binary = ProgramPath("brenik");
     pid_t pid = fork();
@@ -277,7 +329,8 @@ TEST_F(Binary, PlainModeEndedFromOutsideTheProtocolKeepsItsLines) {
                                                "Test *.* in D:\\ directory", "",
                                                "       A.DAT   O.K.", "       B.DAT   O.K."}));
     // The screen as it stood went to standard output.
-    EXPECT_NE(ReadAll(work_ + "/out.txt").find("Thank you!"), std::string::npos);
+    EXPECT_NE(ReadAll(work_ + "/out.txt").find("Press Esc once more to Cancel testing"),
+              std::string::npos);
   }
 }
 

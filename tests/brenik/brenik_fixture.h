@@ -22,6 +22,7 @@ class SnapshotKeyboard : public Keyboard {
   bool KeyWaiting() override { return tm_.keyboard.KeyWaiting(); }
   uint8_t ReadKeyCode() override;
   bool EndOfInput() override { return tm_.keyboard.EndOfInput(); }
+  bool Typed() const override { return tm_.keyboard.Typed(); }
   std::vector<Screen> shots;
 
  private:

@@ -162,6 +162,30 @@ TEST(TerminalRun, TooSmallTerminalGetsAMessageAndTheScreenWhenItGrows) {
   pane.ExpectTerminalGivenBack();
 }
 
+// A terminal that says it cannot address the cursor (TERM=dumb) is given the screen as plain
+// text, as a pipe is: no cursor addressing and no colours; keys come from it line by line.
+TEST(PlainRun, ADumbTerminalGetsPlainText) {
+  TempDir temp;
+  TmuxPane tmux(temp.Root(),
+                std::string("echo before the program; TERM=dumb '") + VORN_CONSOLE_DEMO +
+                    "' box; echo rc=$?; " + TmuxPane::EndMark() + "; exec sleep 60",
+                100, 30);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.Shows("before the program")) << tmux.Capture();
+  tmux.Text("x");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+  std::string screen = tmux.Capture("-e");
+  EXPECT_NE(screen.find("before the program\n"
+                        "x\n"
+                        "\n"
+                        "  Yellow on blue   White on red\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Press a key\nKey 120\nrc=0"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\x1B["), std::string::npos) << screen;
+}
+
 TEST(PlainRun, EveryLineInOrderAndNoOverwrittenProgress) {
   std::string out = Shell(std::string("'") + VORN_CONSOLE_DEMO + "' lines </dev/null | cat");
   std::string expected;
@@ -182,6 +206,46 @@ TEST(PlainRun, ScreenDumpHoldsTheCells) {
   EXPECT_EQ(static_cast<uint8_t>(cells[at(3, 2) + 1]), 0x1E);
   EXPECT_EQ(static_cast<uint8_t>(cells[at(3, 4)]), 0xC9);
   EXPECT_EQ(static_cast<uint8_t>(cells[at(3, 4) + 1]), 0x0A);
+}
+
+// A screen dump that cannot be written is a malformed setting: a name that cannot be opened for
+// writing (a missing directory, a directory) stops the program before it runs, a write that
+// fails at the end (a full device) after it ran; a message naming the setting and its file,
+// exit code 2. A file that exists is replaced by the dump, not merely written over.
+TEST(PlainRun, AScreenDumpThatCannotBeWrittenEndsWithCode2) {
+  TempDir temp;
+  fs::create_directory(temp.Host("dir"));
+  std::ofstream(temp.Host("old")) << std::string(9000, 'o');
+  struct Case {
+    std::string path;
+    int exit_code;
+    bool ran;
+  } cases[] = {
+      {temp.Host("missing/dump"), 2, false},
+      {temp.Host("dir"), 2, false},
+      {"/dev/full", 2, true},
+      {temp.Host("new"), 0, true},
+      {temp.Host("old"), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string command = "VORN_SCREEN_DUMP='" + c.path + "' '" + VORN_CONSOLE_DEMO +
+                          "' box </dev/null >'" + temp.Host("out") + "' 2>'" + temp.Host("err") +
+                          "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    std::string err = ReadFile(temp.Host("err"));
+    EXPECT_EQ(ReadFile(temp.Host("out")).find("Key 27") != std::string::npos, c.ran);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(ReadFile(c.path).size(), 25u * 80u * 2u);
+    } else {
+      EXPECT_NE(err.find("VORN_SCREEN_DUMP"), std::string::npos) << err;
+      EXPECT_NE(err.find(c.path), std::string::npos) << err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(temp.Host("missing")));
 }
 
 // Screen heights through VORN_ROWS in plain mode: 25, 43 and 50 are taken, any other value
