@@ -173,6 +173,13 @@ void ReadOpenedFile(Brenik& b, BinaryFile& file, const ShortStr& path) {
   DayTime t1 = Now();
   while (true) {
     b.NumRead = ReadBlock(file, b.ReadBuffer, kReadBlockBytes);
+    if (InterruptedByKey(file)) {
+      // The read waited for its data and a key came: met as between two blocks, then the
+      // block is read again unless the key ended the file.
+      CheckKeys(b);
+      if (b.CancelRun || b.SkipFile) break;
+      continue;
+    }
     if (ReportIoError(b)) {
       read_error = true;
     } else {

@@ -81,9 +81,16 @@ bool FaultRules::Parse(std::string_view text) {
       if (colon == std::string_view::npos) break;
       item = item.substr(colon + 1);
     }
-    if (fields.size() < 3 || fields.size() > 5) return rules_.clear(), false;
     Rule rule{};
-    if (fields[0] == "open")
+    if (fields[0] == "hold") {
+      // No code: the fields after the mask stand one place earlier.
+      if (fields.size() < 2) return rules_.clear(), false;
+      fields.insert(fields.begin() + 2, "1");
+    }
+    if (fields.size() < 3 || fields.size() > 5) return rules_.clear(), false;
+    if (fields[0] == "hold")
+      rule.op = FaultOp::kHold;
+    else if (fields[0] == "open")
       rule.op = FaultOp::kOpen;
     else if (fields[0] == "read")
       rule.op = FaultOp::kRead;
@@ -106,6 +113,13 @@ bool FaultRules::Parse(std::string_view text) {
     rules_.push_back(rule);
   }
   return true;
+}
+
+bool FaultRules::Holds() const {
+  for (const Rule& rule : rules_) {
+    if (rule.op == FaultOp::kHold) return true;
+  }
+  return false;
 }
 
 int FaultRules::Check(FaultOp op, std::string_view name) {

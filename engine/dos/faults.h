@@ -1,7 +1,9 @@
 // Injected file-operation failures for tests: OP:MASK:CODE[:AFTER[:TIMES]] rules, comma
 // separated. OP is open, read, create, write or find; MASK a DOS wildcard matched without case
 // against the last name of the file or directory; AFTER (default 0) how many matching
-// operations succeed first; TIMES (default: no end) how many fail after that.
+// operations succeed first; TIMES (default: no end) how many fail after that. A rule
+// hold:MASK[:AFTER[:TIMES]] instead holds block reads: such a read waits, as the read of a
+// stalled device does, until a waiting key interrupts it.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +13,17 @@
 
 namespace vorn {
 
-enum class FaultOp { kOpen, kRead, kCreate, kWrite, kFind };
+enum class FaultOp { kOpen, kRead, kCreate, kWrite, kFind, kHold };
 
 class FaultRules {
  public:
   // Parses a rule list; false (and no rules) when it is malformed.
   bool Parse(std::string_view text);
   bool Empty() const { return rules_.empty(); }
-  // The DOS code this operation on `name` (a DOS name, the last component) fails with, or 0.
+  // Whether a rule holds reads (such a run needs the frame ticker to watch them).
+  bool Holds() const;
+  // The DOS code this operation on `name` (a DOS name, the last component) fails with, or 0;
+  // for kHold, non-zero when the block read is held.
   int Check(FaultOp op, std::string_view name);
 
  private:

@@ -59,6 +59,7 @@ class BinaryFile {
   BinaryFile& operator=(const BinaryFile&) = delete;
   int fd = -1;
   std::string name;  // DOS name, for the fault rules
+  bool interrupted = false;  // the last ReadBlock was cut short by a waiting key
 };
 
 // OpenMode: 0 read only (the file can never be changed), 2 read/write (the default).
@@ -71,6 +72,10 @@ inline constexpr OpenModeVariable OpenMode{};
 // Only regular files open as binary files: a directory, FIFO or device gives 5.
 void OpenBinary(BinaryFile& file, std::string_view dos_name);
 uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count);  // count: at most 65535
+// True when the last ReadBlock of `file` came back without reading anything because a key
+// waited while the read waited for its data (a stalled device): the block can be read again.
+// A read that the host does not let be interrupted only keeps the screen drawn.
+bool InterruptedByKey(const BinaryFile& file);
 int64_t FileSizeOf(BinaryFile& file);
 void CloseBinary(BinaryFile& file);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +77,7 @@ struct Machine {
   ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
   uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   uint8_t open_mode = 2;
+  std::atomic<uint32_t> reads_held{0};  // block reads a fault rule has held so far
   std::vector<TextFile*> open_text_files;  // flushed before the program ends
   std::vector<std::unique_ptr<SpoolFile>> spools;
   // The host identity (device, inode) of every file opened as a text input during the run,

@@ -21,6 +21,7 @@
 #include "engine/host/dos_path.h"
 #include "engine/host/exit_lines.h"
 #include "engine/host/text_spool.h"
+#include "engine/host/waiting_read.h"
 
 namespace vorn {
 
@@ -490,13 +491,38 @@ void OpenBinary(BinaryFile& file, std::string_view dos_name) {
   file.fd = fd;
 }
 
+namespace {
+// A block read held by a fault rule: it waits in the kernel, watched as the read of a stalled
+// device is, until a key waits. Read from a pipe that nobody ever writes to.
+void HoldUntilKey(Machine& m) {
+  static const int never = [] {
+    int ends[2];
+    return pipe2(ends, O_CLOEXEC) == 0 ? ends[0] : -1;
+  }();
+  char byte;
+  for (bool key = false; !key;) {
+    if (WaitingRead(m, never, WaitHow::kAtOnce, &byte, 1, true, &key) < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+}  // namespace
+
 uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
+  file.interrupted = false;
   if (Pending()) return 0;
   if (file.fd < 0) {
     Fail(103);  // file not open
     return 0;
   }
-  if (int code = M().faults.Check(FaultOp::kRead, LastName(file.name))) {
+  Machine& m = M();
+  if (!m.faults.Empty() && m.faults.Check(FaultOp::kHold, LastName(file.name))) {
+    ++m.reads_held;
+    HoldUntilKey(m);
+    file.interrupted = true;
+    return 0;
+  }
+  if (int code = m.faults.Check(FaultOp::kRead, LastName(file.name))) {
     Fail(code);
     return 0;
   }
@@ -504,16 +530,25 @@ uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
   uint32_t done = 0;
   auto* out = static_cast<char*>(block);
   while (done < count) {
-    ssize_t n = read(file.fd, out + done, count - done);
+    bool key = false;
+    ssize_t n = WaitingRead(m, file.fd, WaitHow::kAtOnce, out + done, count - done, true, &key);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
+      if (key) break;  // met after this block, as a key between blocks is
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (key) {
+      file.interrupted = done == 0;
+      break;
+    }
     if (n < 0) Fail(DosCodeOfErrno(errno));
     break;
   }
   return done;
+}
+
+bool InterruptedByKey(const BinaryFile& file) {
+  return file.interrupted;
 }
 
 int64_t FileSizeOf(BinaryFile& file) {

@@ -2,6 +2,9 @@
 // scrolls off, and the screen read back as text.
 #include "engine/testing/test_machine.h"
 
+#include <optional>
+
+#include "engine/host/frame_ticker.h"
 #include "engine/host/plain_display.h"
 
 namespace vorn {
@@ -9,6 +12,10 @@ namespace vorn {
 bool ScriptKeyboard::KeyWaiting() {
   ++polls;
   if (keys.empty()) return false;
+  if (keys.front().during_hold && machine->reads_held.load() < keys.front().polls_before) {
+    return false;
+  }
+  if (keys.front().during_hold) return true;
   if (keys.front().polls_before > 0) {
     --keys.front().polls_before;
     return false;
@@ -41,6 +48,7 @@ TestMachine::TestMachine(int rows, uint32_t heap_bytes, uint32_t tick_hundredths
   machine->params = {"PROGRAM"};
   machine->drives['C' - 'A'].assign(1, '/');
   machine->keyboard = &keyboard;
+  keyboard.machine = machine.get();
   machine->clock = &clock;
   machine->display = display_.get();
   machine->screen.SetObserver(display_.get());
@@ -54,10 +62,22 @@ void TestMachine::KeyAfterPolls(uint8_t code, uint32_t polls) {
   keyboard.keys.push_back({code, polls});
 }
 
+void TestMachine::KeyDuringHold(uint8_t code) {
+  // For such a key, polls_before counts the held reads that must have begun.
+  keyboard.keys.push_back({code, ++holds_typed_, true});
+}
+
 int TestMachine::Run(const Program& program, const std::vector<std::string>& args) {
   machine->params.resize(1);
   machine->params.insert(machine->params.end(), args.begin(), args.end());
-  return RunOn(*machine, program);
+  std::optional<FrameTicker> ticker;
+  if (machine->faults.Holds()) {
+    ticker.emplace(*machine, false);
+    if (ticker->Running()) machine->ticker = &*ticker;
+  }
+  int code = RunOn(*machine, program);
+  machine->ticker = nullptr;
+  return code;
 }
 
 std::string TestMachine::RowText(int row) const {

@@ -1,8 +1,12 @@
 // The in-process test machine: the DOS machine with its screen in memory, keys from a script,
 // the simulated clock, drives mapped to test directories and fault rules, so that a test can
 // run a whole program and then look at cells, attributes, cursor, tones and the exit code.
+// A run whose fault rules hold reads has the frame ticker watch them, as on the host; the
+// ticker then looks at the keyboard and draws from its own thread, only while the program's
+// thread waits in such a read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -21,6 +25,7 @@ class ScriptKeyboard : public Keyboard {
   struct Key {
     uint8_t code;
     uint32_t polls_before;  // KeyWaiting answers false this many times before the key is there
+    bool during_hold = false;  // there only once a read is held (fault rule hold)
   };
   bool KeyWaiting() override;
   uint8_t ReadKeyCode() override;
@@ -29,6 +34,7 @@ class ScriptKeyboard : public Keyboard {
 
   std::deque<Key> keys;
   bool typed = false;  // keys as a person types them at a terminal
+  const Machine* machine = nullptr;  // whose held reads the keys typed during a hold wait for
   uint64_t polls = 0;       // KeyWaiting calls so far
   uint64_t waits_at_end = 0;  // ReadKeyCode calls with no key left (each gave Esc)
 };
@@ -42,6 +48,8 @@ class TestMachine {
   void Keys(const std::string& codes);
   // One key that arrives only after `polls` KeyWaiting calls have answered false.
   void KeyAfterPolls(uint8_t code, uint32_t polls);
+  // One key typed while a block read is held: there once the next held read has begun.
+  void KeyDuringHold(uint8_t code);
 
   // Runs a program with these parameters (ParamStr 1 and on) and returns its exit code.
   int Run(const Program& program, const std::vector<std::string>& args = {});
@@ -62,6 +70,8 @@ class TestMachine {
 
   Screen& screen() { return machine->screen; }
   const std::vector<Tone>& Tones() const { return machine->speaker.played; }
+  // How often the screen was drawn while the program's thread waited in a read.
+  uint64_t DrawsWhileWaiting() const { return display_->draws_waiting; }
 
   std::unique_ptr<Machine> machine;
   ScriptKeyboard keyboard;
@@ -70,12 +80,15 @@ class TestMachine {
  private:
   struct RecordingDisplay : Display {
     void RowScrolledOff(const Cell* row) override;
+    void DrawWaiting() override { ++draws_waiting; }
     bool ScreenSeenLive() const override { return seen; }
     void Aside(std::string_view text, bool question) override;
     std::vector<std::string> lines;
     bool seen = true;
     std::vector<std::string> asides;
+    std::atomic<uint64_t> draws_waiting{0};
   };
+  uint32_t holds_typed_ = 0;  // keys typed during holds so far
   std::unique_ptr<RecordingDisplay> display_;
 };
 

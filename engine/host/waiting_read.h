@@ -1,0 +1,36 @@
+// Reads that may wait: the one place where the file layer reads a host file whose data may be
+// slow to come or may never come (a stalled network or FUSE file, a pseudo-file such as
+// /proc/kmsg, a FIFO whose writer comes later, a device), with the screen kept drawn and the
+// keyboard heard meanwhile. Called on the program's thread only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include "engine/dos/machine.h"
+
+namespace vorn {
+
+enum class WaitHow {
+  // Read at once (a regular file, which poll(2) always calls ready): the frame ticker watches a
+  // read that does not return, drawing the screen and, with keys, interrupting the read.
+  kAtOnce,
+  // Waited for in poll(2) a frame interval at a time (a pipe, FIFO, socket or device), the
+  // screen drawn and the keyboard looked at after each.
+  kPoll,
+};
+
+// One read(2) of up to `n` bytes of `fd`. With `keys`, a key that waits while the read waits
+// ends it: *key_waiting is set, and the result is -1 with errno EINTR when nothing was read, or
+// the count read so far. A regular file that answers EAGAIN (a pseudo-file opened without
+// blocking) is then waited for in poll(2). Otherwise as read(2); EINTR of any other signal is
+// a reason to read again.
+ssize_t WaitingRead(Machine& m, int fd, WaitHow how, void* buf, size_t n, bool keys,
+                    bool* key_waiting);
+
+// Waits in poll(2) until `fd` can be read, drawing the screen and, with `keys`, looking at the
+// keyboard after each frame interval; false (a key waits) when a key came first.
+bool WaitReadable(Machine& m, int fd, bool keys);
+
+}  // namespace vorn
