@@ -6,6 +6,7 @@
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"
+#include "engine/toolkit/path_not_found.h"
 #include "engine/toolkit/text.h"
 
 namespace vorn {
@@ -119,6 +120,7 @@ void RunBrenik(Brenik& b) {
 
   CursorOn();
   WriteTableClosingLines(b);
+  if (b.TestedCount == 0) SayIfPathNotFound(b.WhatArg);
   CloseRun(b);
 }
 
@@ -130,6 +132,27 @@ void BrenikMain() {
 void BrenikStartUp() {
   ToolkitStartUp(BannerVariant::kV114Minus);
 }
+
+constexpr ProgramAbout kAbout = {
+    "1.08f",
+    "1.14-",
+    "Usage: brenik [WHAT] [/d] [/f]\n"
+    "       brenik /?\n"
+    "       brenik --help | -h | --version\n"
+    "Reads every file that WHAT names in 65535-byte blocks and shows how fast the device\n"
+    "delivers them: each file's rate in kB/s, the run's totals and the transfer index (the\n"
+    "overall rate in multiples of 150 kB/s).\n"
+    "\n"
+    "  WHAT  [drive:][path][mask], a DOS path with wildcards * and ?, quoted in the shell\n"
+    "        ('C:\\var\\log\\*.log'); without WHAT brenik asks what to test and whether to\n"
+    "        include the subdirectories\n"
+    "  /d    test the subdirectories too, deepest first\n"
+    "  /f    write the protocol Brenik.Txt in the current directory\n"
+    "  /?    the program's own help and about text (exit code 1)\n"
+    "A switch begins with / or - and may stand anywhere; only its second letter counts.\n"
+    "Keys: Space skips the file being read; Esc pauses, and Esc again cancels the run.\n",
+    "  VORN_CACHE=keep        read through the host's page cache instead of dropping it\n",
+};
 
 }  // namespace
 
@@ -143,6 +166,6 @@ void ScanSwitches(Brenik& b) {
   }
 }
 
-const Program kBrenik = {"BRENIK", kRealModeHeapBytes, {&BrenikStartUp}, &BrenikMain};
+const Program kBrenik = {"brenik", kRealModeHeapBytes, {&BrenikStartUp}, &BrenikMain, &kAbout};
 
 }  // namespace vorn

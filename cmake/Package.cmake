@@ -1,7 +1,7 @@
 # A Debian package of the installed programs and their manual pages: `cpack -G DEB` in the build
 # directory.
 set(CPACK_PACKAGE_NAME vorn-suite)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Vorn)
 set(CPACK_PACKAGE_CONTACT "Vorn <vorn@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -7,6 +7,7 @@
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
+#include "engine/toolkit/path_not_found.h"
 #include "engine/toolkit/toolkit.h"
 
 namespace vorn {
@@ -71,6 +72,7 @@ void DendrowMain() {
     WriteErrorReport(code);
   } else {
     WriteTotalsReport(s.TreeTotals);
+    if (s.TreeTotals.files == 0 && s.TreeTotals.dirs == 0) SayIfPathNotFound(ParamStr(1));
   }
 }
 
@@ -78,8 +80,23 @@ void DendrowStartUp() {
   ToolkitStartUp(BannerVariant::kV113Plus);
 }
 
+constexpr ProgramAbout kAbout = {
+    "1.06",
+    "1.13+",
+    "Usage: dendrow [PATH]\n"
+    "       dendrow --help | -h | --version\n"
+    "Totals a directory tree: the files and directories below PATH, their bytes, and the\n"
+    "2048-byte CD clusters those files would fill.\n"
+    "\n"
+    "  PATH  a DOS path, quoted in the shell ('engine\\'). Ending in \\ or : (or no PATH: the\n"
+    "        current directory) it is scanned with its subdirectories; anything else (a mask\n"
+    "        such as '*.cpp', a name) counts the matching entries of one directory\n"
+    "Keys: Esc stops the scan. The exit code is 0.\n",
+    "",
+};
+
 }  // namespace
 
-const Program kDendrow = {"dendrow", kRealModeHeapBytes, {DendrowStartUp}, DendrowMain};
+const Program kDendrow = {"dendrow", kRealModeHeapBytes, {DendrowStartUp}, DendrowMain, &kAbout};
 
 }  // namespace vorn

@@ -66,6 +66,7 @@ struct Machine {
   Heap heap;
 
   std::vector<std::string> params;     // [0] is the program's name
+  std::vector<std::string> host_lines;  // for the host's error stream once the program has ended
   std::array<std::string, 26> drives;  // host directory of each drive letter; empty: unmapped
   FaultRules faults;
   bool keep_cache = false;  // binary reads go through the host's page cache

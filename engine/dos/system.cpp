@@ -14,6 +14,8 @@ ShortStr ParamStr(int i) {
   return ShortStr(params[i]);
 }
 
+void SayOnHost(std::string_view text) { M().host_lines.emplace_back(text); }
+
 void ExitProgram(int code) { throw ProgramExit{code}; }
 
 void FatalError(int code) {

@@ -12,6 +12,10 @@ namespace vorn {
 int ParamCount();
 ShortStr ParamStr(int i);  // 0 is the program's name; past the last: empty
 
+// A line for the host's error stream, where the host writes it after the program's name once
+// the program has ended and its screen is given back, so that it never lands on the screen.
+void SayOnHost(std::string_view text);
+
 // Ends the program with `code` as its exit status (files flushed, screen shown, terminal back).
 [[noreturn]] void ExitProgram(int code);
 // "Runtime error N" on a fresh console line, then ExitProgram(N).

@@ -15,26 +15,25 @@
 #include <string>
 #include <string_view>
 
+#include "engine/codec/cp437.h"
 #include "engine/codec/dos_names.h"
 #include "engine/host/clocks.h"
 #include "engine/host/ending_signals.h"
 #include "engine/host/frame_ticker.h"
 #include "engine/host/plain_display.h"
+#include "engine/host/program_help.h"
 #include "engine/host/stream_keyboard.h"
 #include "engine/host/terminal.h"
 
 namespace vorn {
 namespace {
 
-[[noreturn]] void SettingError(const char* name, const char* what) {
-  std::fprintf(stderr, "%s: %s %s\n", "vorn", name, what);
-  std::exit(2);
-}
+// The program whose settings are read: its name begins every message.
+const char* g_program_name = "vorn";
 
-std::string ProgramName(int argc, char** argv) {
-  if (argc < 1 || !argv[0]) return "vorn";
-  std::string_view path(argv[0]);
-  return std::string(path.substr(path.find_last_of('/') + 1));
+[[noreturn]] void SettingError(const char* name, const char* what) {
+  std::fprintf(stderr, "%s: %s %s\n", g_program_name, name, what);
+  std::exit(2);
 }
 
 const char* Setting(const char* name) {
@@ -52,6 +51,16 @@ uint64_t NumberSetting(const char* name, uint64_t fallback, uint64_t max) {
     SettingError(name, "must be a whole number in range");
   }
   return n;
+}
+
+// A line the program said for the host, after its name, in UTF-8: its CP437 text is shown as
+// the screen shows it, so no byte of it reaches a terminal as a control.
+void WriteHostLine(const std::string& text) {
+  std::string line = std::string(g_program_name) + ": ";
+  char glyph[4];
+  for (char c : text) line.append(glyph, Cp437GlyphUtf8(static_cast<uint8_t>(c), glyph));
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 [[noreturn]] void ScreenDumpError(const char* path, int error) {
@@ -100,6 +109,8 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   // Output to a pipe whose reader has gone fails like any other lost output instead of killing
   // the program before its files are flushed.
   signal(SIGPIPE, SIG_IGN);
+  g_program_name = program.name;
+  if (int code = 0; AnswerHelpOrVersion(program, argc, argv, &code)) return code;
   // Unset is 0 (the height chosen for the display); a value given must be one of the three.
   const bool rows_given = Setting("VORN_ROWS") != nullptr;
   int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
@@ -164,8 +175,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     display = std::move(parts.display);
     keyboard = std::move(parts.keyboard);
   } else {
-    auto shown =
-        std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, ProgramName(argc, argv));
+    auto shown = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, program.name);
     plain = shown.get();
     display = std::move(shown);
   }
@@ -184,6 +194,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
 
   display->Finish();
   machine.screen.SetObserver(nullptr);
+  for (const std::string& line : machine.host_lines) WriteHostLine(line);
   // Output that could not be written is a failure even when the program itself ended well.
   if (plain && plain->Failure() != 0 && code == 0) code = plain->Failure();
   if (dump_fd >= 0) WriteScreenDump(machine.screen, dump_fd, dump_path);

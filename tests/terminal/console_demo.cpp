@@ -118,6 +118,6 @@ void Main() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const Program kDemo{"CONSOLE_DEMO", kRealModeHeapBytes, {}, Main};
+  static const Program kDemo{"console_demo", kRealModeHeapBytes, {}, Main};
   return RunProgramOnHost(kDemo, argc, argv);
 }

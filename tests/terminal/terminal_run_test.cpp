@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/host/terminal.h"
+#include "engine/testing/pty_run.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/tmux_pane.h"
@@ -432,48 +433,22 @@ TEST(TerminalRun, ResumedAfterCtrlZTheScreenIsDrawnAtOnce) {
 
 // Runs console_demo on a pseudo-terminal of 100 x 30 (terminal mode) and answers each "Rung" it
 // shows with a key; gives everything it wrote to the terminal.
-std::string RunOnPty(const std::vector<std::string>& args, int rungs) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
-  std::string slave = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int tty = open(slave.c_str(), O_RDWR);
-    winsize ws{};
-    ws.ws_col = 100;
-    ws.ws_row = 30;
-    ioctl(tty, TIOCSWINSZ, &ws);
-    dup2(tty, 0);
-    dup2(tty, 1);
-    std::vector<char*> argv{const_cast<char*>(VORN_CONSOLE_DEMO)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VORN_CONSOLE_DEMO, argv.data());
-    _exit(127);
-  }
-  std::string out;
-  size_t answered = 0, seen_from = 0;
-  char buf[4096];
-  while (true) {
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the program has ended and closed the terminal
-    out.append(buf, static_cast<size_t>(n));
+std::string RunDemoOnPty(const std::vector<std::string>& args, int rungs) {
+  std::vector<std::string> argv{VORN_CONSOLE_DEMO};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int answered = 0;
+  size_t seen_from = 0;
+  auto answer = [&](const std::string& out, int master) {
     for (size_t at; (at = out.find("Rung", seen_from)) != std::string::npos;) {
       seen_from = at + 4;
-      if (static_cast<int>(answered) < rungs) {
-        ++answered;
-        if (write(master, "x", 1) != 1) break;
-      }
+      if (answered < rungs && write(master, "x", 1) == 1) ++answered;
     }
-  }
-  waitpid(pid, nullptr, 0);
-  close(master);
-  return out;
+  };
+  return RunOnPty(argv, {}, 100, 30, answer).out;
 }
 
 TEST(TerminalRun, ALineOfBellsRingsOncePerFrame) {
-  std::string out = RunOnPty({"bells", "5000"}, 2);
+  std::string out = RunDemoOnPty({"bells", "5000"}, 2);
   ASSERT_NE(out.find("Rung"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2);
 }

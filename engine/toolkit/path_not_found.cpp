@@ -1,0 +1,44 @@
+// Telling a path that names nothing from one whose wildcard matched nothing.
+#include "engine/toolkit/path_not_found.h"
+
+#include "engine/dos/search.h"
+#include "engine/dos/system.h"
+#include "engine/toolkit/text.h"
+
+namespace vorn {
+namespace {
+
+// The search's result codes.
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kNoMoreFiles = 18;
+constexpr uint8_t kEveryEntry =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+
+bool HasWildcard(const ShortStr& mask) {
+  for (int i = 0; i < mask.Length(); ++i) {
+    if (mask[i] == '*' || mask[i] == '?') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NamesNothing(const ShortStr& path) {
+  ShortStr dir, mask;
+  SplitPath(path, dir, mask);
+  if (mask.Empty()) mask = "*.*";
+  SearchEntry entry;
+  FindFirst((dir + mask).View(), kEveryEntry, entry);
+  int code = SearchResult();
+  if (code == kPathNotFound) return true;
+  // Any other failure (access denied, a drive not ready) is not this: something is there.
+  return (code == kFileNotFound || code == kNoMoreFiles) && !HasWildcard(mask);
+}
+
+void SayIfPathNotFound(const ShortStr& path) {
+  // An empty path is the current directory, which a program may have lost.
+  if (NamesNothing(path)) SayOnHost((path.Empty() ? "." : path.Str()) + ": path not found");
+}
+
+}  // namespace vorn

@@ -1,0 +1,18 @@
+// A path that names nothing, said on the host's error stream: the screen and the exit code of a
+// program stay as they are, and the user still learns that the path was mistyped.
+#pragma once
+
+#include "engine/cells/short_str.h"
+
+namespace vorn {
+
+// Whether `path` ([drive:][dir\][mask], as a program scans it) names nothing at all: its
+// directory does not exist, or its last part has no wildcard and names no entry. A wildcard
+// that matches nothing in a directory that exists names something (an empty match). Decided by
+// one directory search, whose result code tells the cases apart.
+bool NamesNothing(const ShortStr& path);
+
+// Says "PATH: path not found" for the host when NamesNothing(path).
+void SayIfPathNotFound(const ShortStr& path);
+
+}  // namespace vorn

@@ -1,0 +1,98 @@
+// What the programs say on standard error, each line beginning with the program's name: a path
+// that names nothing (the screen and exit code as for any empty scan), and malformed settings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/testing/programs.h"
+#include "engine/testing/pty_run.h"
+#include "engine/testing/shell.h"
+#include "engine/testing/temp_dir.h"
+#include "tests/programs/program_run.h"
+
+namespace vorn {
+namespace {
+
+const char* const kDendrowZeros =
+    " Found:  0 files, 0 dirs;              0 B   (0.0 kB)   0.00 MB\n"
+    "  CD Clusters (2048):  0 =>            0 B   (0.0 kB)   0.00 MB\n";
+const char* const kBrenikZeros =
+    " Tested 0 files. Error files: 0\n"
+    "  0 bytes read in less than 1 second.\n";
+
+// The directory the programs run in: a file, an empty directory and a directory with a file.
+class PathNotFoundTest : public testing::Test {
+ protected:
+  PathNotFoundTest() {
+    dir_.File("afile.txt", 3);
+    dir_.Dir("empty");
+    dir_.File("sub/inner.txt", 5);
+  }
+  TempDir dir_;
+};
+
+TEST_F(PathNotFoundTest, OneLineOnStandardErrorWhenThePathNamesNothing) {
+  struct Case {
+    const char* program;
+    const char* param;     // as typed
+    const char* switches;  // after it
+    const char* err;       // standard error
+  } cases[] = {
+      // The starting directory does not exist, or is no directory.
+      {"dendrow", "src\\", "", "dendrow: src\\: path not found\n"},
+      {"dendrow", "src\\*.cpp", "", "dendrow: src\\*.cpp: path not found\n"},
+      {"dendrow", "afile.txt\\", "", "dendrow: afile.txt\\: path not found\n"},
+      {"dendrow", "Q:\\", "", "dendrow: Q:\\: path not found\n"},
+      {"dendrow", "caf\xC3\xA9\\", "", "dendrow: caf\xC3\xA9\\: path not found\n"},
+      {"brenik", "src\\", "", "brenik: src\\: path not found\n"},
+      {"brenik", "src\\*.txt", "/d", "brenik: src\\*.txt: path not found\n"},
+      // A name without wildcards that names no entry.
+      {"dendrow", "src", "", "dendrow: src: path not found\n"},
+      {"dendrow", "sub\\missing.txt", "", "dendrow: sub\\missing.txt: path not found\n"},
+      {"brenik", "nonexist.txt", "", "brenik: nonexist.txt: path not found\n"},
+      {"brenik", "nonexist.txt", "/d", "brenik: nonexist.txt: path not found\n"},
+      // Names that name something, and wildcards that match nothing in a directory that exists.
+      {"dendrow", "*.xyz", "", ""},
+      {"dendrow", "empty\\", "", ""},
+      {"dendrow", "empty\\*.*", "", ""},
+      {"brenik", "*.xyz", "", ""},
+      {"brenik", "empty\\", "", ""},
+      {"brenik", "sub", "", ""},  // a directory as a file name: tests nothing, but it is there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.param + " " + c.switches);
+    ProgramRun run = RunProgramIn(dir_.Root(), c.program, ShellQuoted(c.param) + " " + c.switches);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, c.err);
+    // The screen is that of any run that finds nothing.
+    std::string zeros = std::string(c.program) == "dendrow" ? kDendrowZeros : kBrenikZeros;
+    EXPECT_NE(run.out.find(zeros), std::string::npos) << run.out;
+  }
+}
+
+// In terminal mode the line comes after the terminal is given back, below the final screen.
+TEST_F(PathNotFoundTest, AfterTheScreenInATerminal) {
+  PtyRun run =
+      RunOnPty({ProgramPath("dendrow"), "D:\\src\\"}, {"VORN_DRIVE_D=" + dir_.Root()}, 100, 30);
+  EXPECT_EQ(run.exit_code, 0);
+  size_t line = run.out.find("dendrow: D:\\src\\: path not found");
+  ASSERT_NE(line, std::string::npos) << run.out;
+  size_t given_back = run.out.rfind("\x1B[?25h");
+  ASSERT_NE(given_back, std::string::npos) << run.out;
+  EXPECT_LT(given_back, line) << run.out;
+  EXPECT_EQ(run.out.find('\x1B', line), std::string::npos) << run.out;
+}
+
+// A malformed setting stops every program with a line that begins with its own name.
+TEST(SettingMessages, BeginWithTheProgramsName) {
+  for (const char* program : {"brenik", "lintar", "lintar2", "dendrow"}) {
+    SCOPED_TRACE(program);
+    ProgramRun run = RunProgram(program, "", "VORN_ROWS=7");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, std::string(program) + ": VORN_ROWS must be 25, 43 or 50\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace vorn
