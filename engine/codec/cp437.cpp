@@ -97,6 +97,12 @@ int Cp437GlyphUtf8(uint8_t c, char* out) {
   return t.length[c];
 }
 
+void AppendCp437Utf8(std::string_view text, std::string& out) {
+  char glyph[4];
+  for (char c : text)
+    out.append(glyph, static_cast<size_t>(Cp437GlyphUtf8(static_cast<uint8_t>(c), glyph)));
+}
+
 int Cp437FromUnicode(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
   for (int c = 1; c < 256; ++c) {

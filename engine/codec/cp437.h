@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vorn {
@@ -12,6 +13,9 @@ char32_t Cp437Glyph(uint8_t c);
 
 // The glyph as UTF-8 (1 to 3 bytes, not terminated); `out` needs room for 4 bytes.
 int Cp437GlyphUtf8(uint8_t c, char* out);
+
+// Appends the glyphs of CP437 `text` to `out` as UTF-8, as the screen shows them.
+void AppendCp437Utf8(std::string_view text, std::string& out);
 
 // The CP437 byte for a typed Unicode character, or -1 when code page 437 does not have it.
 // Characters below 128 are themselves; the glyphs of the bytes 1-31 and 127 map back to them.

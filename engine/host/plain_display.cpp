@@ -116,8 +116,7 @@ bool PlainDisplay::Flush() {
 
 void PlainDisplay::Aside(std::string_view text, bool question) {
   std::string line = question ? std::string() : program_ + ": ";
-  char glyph[4];
-  for (char c : text) line.append(glyph, Cp437GlyphUtf8(static_cast<uint8_t>(c), glyph));
+  AppendCp437Utf8(text, line);
   if (!question) line += '\n';
   // What is on the screen so far goes first, where both reach the same terminal.
   Flush();

@@ -57,8 +57,7 @@ uint64_t NumberSetting(const char* name, uint64_t fallback, uint64_t max) {
 // the screen shows it, so no byte of it reaches a terminal as a control.
 void WriteHostLine(const std::string& text) {
   std::string line = std::string(g_program_name) + ": ";
-  char glyph[4];
-  for (char c : text) line.append(glyph, Cp437GlyphUtf8(static_cast<uint8_t>(c), glyph));
+  AppendCp437Utf8(text, line);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
