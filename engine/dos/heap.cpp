@@ -2,33 +2,109 @@
 #include "engine/dos/heap.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 
 namespace vorn {
 namespace {
 
-void* Reserve(size_t length) {
+// Pages become usable a grain at a time: few calls, and never more than a grain unused.
+constexpr uint32_t kCommitGrain = 1 << 20;
+// Budgets that do not fit whole are sized to this grain.
+constexpr uint64_t kBudgetGrain = 1 << 16;
+
+size_t PageBytes() {
+  static const size_t bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return bytes;
+}
+
+size_t RoundUp(size_t n, size_t to) {
+  return (n + to - 1) / to * to;
+}
+
+// The map of block starts: a bit per byte, and one word more for the bit at the budget's end.
+size_t MapBytes(uint64_t budget) {
+  return (budget / 64 + 1) * sizeof(uint64_t);
+}
+
+// Whether `length` bytes of private writable memory can be mapped now: such a mapping counts
+// against every limit that the heap's committed pages will count against (the address space,
+// the data size, a strict commit limit), and costs nothing while it is not touched.
+bool CanMap(size_t length) {
   void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) std::abort();
-  return p;
+  if (p == MAP_FAILED) return false;
+  munmap(p, length);
+  return true;
+}
+
+// The budget a heap that wants `wanted` bytes gets: all of them when the heap, its map and half
+// as much again can be had, the half being for the program's own memory beside the heap (the
+// indexes of the lines it holds, buffers); otherwise the most that leaves that share, to a grain.
+uint32_t GrantedBudget(uint32_t wanted) {
+  auto fits = [](uint64_t budget) { return CanMap(budget + 1 + MapBytes(budget) + budget / 2); };
+  if (fits(wanted)) return wanted;
+  uint64_t low = 0, high = wanted / kBudgetGrain + 1;  // in grains: low fits, high does not
+  while (high - low > 1) {
+    const uint64_t middle = low + (high - low) / 2;
+    (fits(middle * kBudgetGrain) ? low : high) = middle;
+  }
+  return static_cast<uint32_t>(low * kBudgetGrain);
+}
+
+// Address space for `length` bytes that no page of is usable yet; nullptr when none is left.
+void* Reserve(size_t length) {
+  void* p = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
 }
 
 }  // namespace
 
-Heap::Heap(uint32_t budget_bytes) : budget_(budget_bytes), free_total_(budget_bytes) {
-  base_ = static_cast<uint8_t*>(Reserve(budget_ + 1));
-  map_bytes_ = (budget_ / 64 + 1) * sizeof(uint64_t);
+Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
+  reserved_ = budget_ + size_t{1};
+  map_bytes_ = MapBytes(budget_);
+  base_ = static_cast<uint8_t*>(Reserve(reserved_));
   starts_ = static_cast<uint64_t*>(Reserve(map_bytes_));
+  if (!base_ || !starts_) {  // the address space went between sizing and reserving: no heap
+    budget_ = 0;
+  }
+  free_total_ = budget_;
   if (budget_) free_.push_back({0, budget_});
 }
 
 Heap::~Heap() {
-  munmap(base_, budget_ + 1);
-  munmap(starts_, map_bytes_);
+  if (base_) munmap(base_, reserved_);
+  if (starts_) munmap(starts_, map_bytes_);
+}
+
+bool Heap::Commit(uint32_t end) {
+  const auto to = static_cast<uint32_t>(std::min<size_t>(RoundUp(end, kCommitGrain), budget_));
+  const size_t map_to = std::min(RoundUp(MapBytes(to), PageBytes()), map_bytes_);
+  if (map_to > map_committed_) {
+    if (mprotect(reinterpret_cast<uint8_t*>(starts_) + map_committed_, map_to - map_committed_,
+                 PROT_READ | PROT_WRITE) != 0) {
+      return false;
+    }
+    map_committed_ = map_to;
+  }
+  if (mprotect(base_ + committed_, to - committed_, PROT_READ | PROT_WRITE) != 0) return false;
+  committed_ = to;
+  return true;
+}
+
+void Heap::StopGrowing() {
+  budget_ = committed_;
+  while (!free_.empty() && free_.back().offset >= budget_) {
+    free_total_ -= free_.back().size;
+    free_.pop_back();
+  }
+  if (!free_.empty() && free_.back().offset + free_.back().size > budget_) {
+    const uint32_t cut = free_.back().offset + free_.back().size - budget_;
+    free_.back().size -= cut;
+    free_total_ -= cut;
+  }
 }
 
 uint32_t Heap::LargestFreeBlock() const {
@@ -53,6 +129,10 @@ void* Heap::TryGet(uint32_t size) {
     Span& s = free_[i];
     if (s.size < size) continue;
     uint32_t offset = s.offset;
+    if (offset + size > committed_ && !Commit(offset + size)) {
+      StopGrowing();
+      return TryGet(size);  // from the spans that are left, all of them usable
+    }
     s.offset += size;
     s.size -= size;
     if (s.size == 0) free_.erase(free_.begin() + static_cast<long>(i));

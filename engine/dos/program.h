@@ -30,7 +30,8 @@ struct Program {
 };
 
 // Runs `program` on `machine` (which becomes current) and returns its exit code. The machine's
-// params, devices and drives must be set; its display is not finished here.
+// params, devices and drives must be set; its display is not finished here. Host memory that
+// the program cannot get ends it with 203, as its heap does.
 int RunOn(Machine& machine, const Program& program);
 
 }  // namespace vorn

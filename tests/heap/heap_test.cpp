@@ -1,13 +1,19 @@
 // The DOS heap: exact accounting, first-fit placement with fragmentation, the largest free
-// block, the 65535-byte limit, and the fatal errors 203 and 204 of the heap API.
+// block, the 65535-byte limit, the fatal errors 203 and 204 of the heap API, and a heap under
+// the host's memory limits.
 #include "engine/dos/heap.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/dos/program.h"
@@ -170,6 +176,87 @@ TEST(HeapTest, TheProtectedModeBudgetHoldsManyBlocks) {
   EXPECT_EQ(heap.FreeMemory(), kProtectedModeHeapBytes % 65535);
   for (void* b : blocks) ASSERT_TRUE(heap.Release(b, 65535));
   EXPECT_EQ(heap.LargestFreeBlock(), kProtectedModeHeapBytes);
+}
+
+// The kB that a field of /proc/self/status gives ("VmSize", "VmData").
+uint64_t StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) {
+      return std::stoull(line.substr(field.size() + 1)) * 1024;
+    }
+  }
+  return 0;
+}
+
+// Runs `check` in a child process and gives its exit code; -1 when a signal ended it. The
+// limits the checks lower stay in the child.
+int InChild(int (*check)()) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(check());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void Lower(int resource, uint64_t bytes) {
+  rlimit limit;
+  getrlimit(resource, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  setrlimit(resource, &limit);
+}
+
+// Every block the heap gives, filled: no page of it may fail when touched. The number of bytes
+// given, which must then be all but less than a block of what the heap has.
+uint64_t FillWholly(Heap& heap, std::vector<void*>& blocks) {
+  uint64_t given = 0;
+  while (void* b = heap.TryGet(65535)) {
+    std::memset(b, 0x5A, 65535);
+    blocks.push_back(b);
+    given += 65535;
+  }
+  return given;
+}
+
+// Under an address-space limit that cannot hold the whole budget the heap has as much as
+// leaves room beside it, and all of that is usable.
+int HeapUnderAnAddressSpaceLimit() {
+  std::vector<void*> blocks;
+  blocks.reserve(kProtectedModeHeapBytes / 65535);
+  Lower(RLIMIT_AS, StatusBytes("VmSize") + (160u << 20));
+  Heap heap(kProtectedModeHeapBytes);
+  if (heap.Budget() >= kProtectedModeHeapBytes || heap.Budget() < (64u << 20)) return 1;
+  if (heap.FreeMemory() != heap.Budget() || heap.LargestFreeBlock() != heap.Budget()) return 2;
+  const uint64_t given = FillWholly(heap, blocks);
+  if (given + 65535 <= heap.Budget() || heap.FreeMemory() != heap.Budget() - given) return 3;
+  return 0;
+}
+
+// Under a data-size limit lowered after the heap was made, the pages that blocks reach cannot
+// all be committed: the heap stops growing where they end, its figures say so, and it still
+// serves what it holds.
+int HeapThatCannotGrow() {
+  std::vector<void*> blocks;
+  blocks.reserve(1024);
+  Heap heap(64u << 20);
+  if (heap.Budget() != (64u << 20)) return 1;
+  Lower(RLIMIT_DATA, StatusBytes("VmData") + (8u << 20));
+  const uint64_t given = FillWholly(heap, blocks);
+  const uint32_t budget = heap.Budget();
+  if (given < (2u << 20) || given > (8u << 20) || budget % (1u << 20) != 0) return 2;
+  if (given + 65535 <= budget || heap.FreeMemory() != budget - given) return 3;
+  if (heap.LargestFreeBlock() >= 65535) return 4;
+  for (void* b : blocks) {
+    if (!heap.Release(b, 65535)) return 5;
+  }
+  if (heap.FreeMemory() != budget || heap.LargestFreeBlock() != budget) return 6;
+  if (FillWholly(heap, blocks) != given) return 7;
+  return 0;
+}
+
+TEST(HeapTest, HasWhatTheHostsLimitsLeaveAndNeverFailsWhenTouched) {
+  EXPECT_EQ(InChild(HeapUnderAnAddressSpaceLimit), 0);
+  EXPECT_EQ(InChild(HeapThatCannotGrow), 0);
 }
 
 // The heap API of a running program: failures end the program with their runtime error.

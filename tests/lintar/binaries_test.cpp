@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
+#include <sstream>
 
 #include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
@@ -96,9 +98,9 @@ TEST_F(BinariesTest, ASlashSeparatesAsABackslashDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters);
-    ShellRun run = RunShell("cd '" + dir_ + "' && VORN_DRIVE_C='" + dir_ + "' VORN_DRIVE_D='" +
-                            dir_ + "' " + ShellQuoted(ProgramPath("lintar")) + " " +
-                            c.parameters + " </dev/null");
+    ShellRun run =
+        RunShell("cd '" + dir_ + "' && VORN_DRIVE_C='" + dir_ + "' VORN_DRIVE_D='" + dir_ + "' " +
+                 ShellQuoted(ProgramPath("lintar")) + " " + c.parameters + " </dev/null");
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_NE(run.out.find(c.out_lines + one_each), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.also), std::string::npos) << run.out;
@@ -196,6 +198,67 @@ TEST_F(BinariesTest, DescriptorNamesOfTheInputsAreRefusedAsOutputFiles) {
     EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
     EXPECT_EQ(ReadFile("b.txt"), second) << run.out;
   }
+}
+
+// lintar2 under limits of its address space or data size, set before it starts: its heap is as
+// large as the limits leave room for (the " Available Memory " figure says how large), a second
+// file that does not fit is re-read as with any heap too small for it, and memory that cannot be
+// had at all ends the run with "Runtime error 203". The result lines and counts are those of a
+// run without a limit; no run ends by a signal.
+TEST_F(BinariesTest, Lintar2UnderMemoryLimitsGivesTheSameResultsOrRuntimeError203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-sanitizer build reserves terabytes: no run under ulimit -v";
+#endif
+  std::string first, second;
+  const std::string tail(190, 'x');
+  std::mt19937 random(5);
+  for (int i = 0; i < 100000; ++i) second += std::to_string(1000000 + i) + tail + "\n";
+  for (int i = 0; i < 3000; ++i) first += std::to_string(1000000 + random() % 120000) + tail + "\n";
+  WriteFile("one.txt", first);
+  WriteFile("two.txt", second);
+  // The screen without the two lines that tell the heap's size and the mode.
+  auto results = [](const std::string& out) {
+    std::string kept;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("Available Memory") == std::string::npos && line.rfind("Lines Read: ", 0)) {
+        kept += line + "\n";
+      }
+    }
+    return kept;
+  };
+  auto run = [this](const std::string& limit) {
+    return RunShell("cd '" + dir_ + "' && " + limit + " && exec " +
+                    ShellQuoted(ProgramPath("lintar2")) + " one.txt two.txt </dev/null");
+  };
+  const ShellRun unlimited = run("true");
+  ASSERT_EQ(unlimited.exit_code, 0);
+  ASSERT_NE(unlimited.out.find("Lines Read: 3000:100000  Turbo: ON"), std::string::npos);
+  int rereading = 0, smaller_heap_in_memory = 0, failed = 0;
+  for (const char* limit : {"ulimit -v 11000", "ulimit -v 20000", "ulimit -v 30000",
+                            "ulimit -v 60000", "ulimit -v 150000", "ulimit -v 1000000",
+                            "ulimit -d 5000", "ulimit -d 20000", "ulimit -d 60000"}) {
+    SCOPED_TRACE(limit);
+    const ShellRun limited = run(limit);
+    if (limited.exit_code == 203) {
+      ++failed;
+      EXPECT_NE(limited.out.find("\nRuntime error 203\n"), std::string::npos) << limited.out;
+      continue;
+    }
+    ASSERT_EQ(limited.exit_code, 0) << limited.out;
+    EXPECT_EQ(results(limited.out), results(unlimited.out));
+    const bool whole_heap = limited.out.find("Available Memory 268435456 B") != std::string::npos;
+    if (limited.out.find("Turbo: OFF") != std::string::npos) ++rereading;
+    if (!whole_heap && limited.out.find("Turbo: ON") != std::string::npos) {
+      ++smaller_heap_in_memory;
+    }
+    if (std::string(limit) == "ulimit -v 1000000") {
+      EXPECT_TRUE(whole_heap) << limited.out;
+    }
+  }
+  EXPECT_GT(rereading, 0);
+  EXPECT_GT(smaller_heap_in_memory, 0);
+  EXPECT_GT(failed, 0);
 }
 
 // An output file that cannot take all the lines (a file size limit, a full file system): the
