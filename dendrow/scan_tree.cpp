@@ -3,8 +3,8 @@
 
 namespace vorn {
 
-const ShortStr ScanErrorText[4] = {"OK", "ESC pressed", "TotalSize overflow",
-                                   "Such scanning not implemented"};
+const ShortStr ScanErrorText[5] = {"OK", "ESC pressed", "TotalSize overflow",
+                                   "Such scanning not implemented", "Too many open files"};
 
 namespace {
 constexpr uint32_t kEscPauseMs = 400;  // keeps the interrupt text readable before the frame goes
@@ -14,6 +14,7 @@ uint8_t ScanTree(const ShortStr& path, WalkCounts& totals, int progress_mode, bo
   WalkRules rules;
   rules.refused_code = kScanRefused;
   rules.overflow_code = kScanOverflow;
+  rules.failed_code = kScanNoHandles;
   rules.esc_to_column_1 = true;
   rules.esc_pause_ms = kEscPauseMs;
   rules.count_clusters = true;

@@ -16,8 +16,10 @@ constexpr uint8_t kScanDone = 0;
 constexpr uint8_t kScanEscPressed = 1;
 constexpr uint8_t kScanOverflow = 2;
 constexpr uint8_t kScanRefused = 3;
+// A directory could not be listed for want of file handles: the totals would miss it.
+constexpr uint8_t kScanNoHandles = 4;
 
-extern const ShortStr ScanErrorText[4];
+extern const ShortStr ScanErrorText[5];
 
 // Adds to `totals` what the walk of `path` meets; 0 when it ran to its end, otherwise the code
 // of what stopped it.

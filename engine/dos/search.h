@@ -35,6 +35,10 @@ constexpr uint8_t kAttrSystem = 4;
 constexpr uint8_t kAttrDirectory = 16;
 constexpr uint8_t kAttrArchive = 32;
 
+// The search result of a directory that could not be opened for want of a file handle, even once
+// the searches under way gave back the handles of the directories they hold open.
+constexpr int kTooManyOpenFiles = 4;
+
 void FindFirst(std::string_view dos_pattern, uint8_t attr_mask, SearchEntry& entry);
 void FindNext(SearchEntry& entry);
 int SearchResult();

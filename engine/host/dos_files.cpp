@@ -20,6 +20,7 @@
 #include "engine/dos/system.h"
 #include "engine/host/dos_path.h"
 #include "engine/host/exit_lines.h"
+#include "engine/host/listing_reader.h"
 #include "engine/host/text_spool.h"
 #include "engine/host/waiting_read.h"
 
@@ -92,14 +93,16 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only) {
     Fail(5);
     return -1;
   }
-  int fd = open(p.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  // A walk's searches give back the handles of the directories they hold open when the
+  // process may open no more files.
+  int fd = OpenMakingRoom(AT_FDCWD, p.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     std::string found;
     if (int code = ResolveExisting(m, p, &found)) {
       Fail(code);
       return -1;
     }
-    fd = open(found.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
   }
   if (fd < 0) {
     Fail(errno == ENOENT ? 2 : DosCodeOfErrno(errno));

@@ -3,6 +3,7 @@
 #include "engine/host/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "engine/codec/dos_names.h"
 #include "engine/codec/path_separators.h"
+#include "engine/host/listing_reader.h"
 
 namespace vorn {
 namespace {
@@ -60,13 +62,21 @@ const DirNames& NamesOf(Machine& m, const std::string& dir) {
   auto it = m.name_cache.find(dir);
   if (it != m.name_cache.end()) return it->second;
   DirNames names;
-  if (DIR* d = opendir(dir.c_str())) {
+  int fd = OpenMakingRoom(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Out of file handles, the names are not known, and not remembered as none.
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+    static const DirNames kUnknown;
+    return kUnknown;
+  }
+  if (DIR* d = fd >= 0 ? fdopendir(fd) : nullptr) {
     while (dirent* e = readdir(d)) {
       std::string_view n = e->d_name;
       if (n == "." || n == "..") continue;
       names.upper_dos_to_host.emplace_back(UpperDos(DosNameFromHost(n)), std::string(n));
     }
     closedir(d);
+  } else if (fd >= 0) {
+    close(fd);
   }
   return m.name_cache.emplace(dir, std::move(names)).first->second;
 }

@@ -1,6 +1,7 @@
 // DOS directory search over host directories: wildcards and attribute masks, `.` and `..`
 // first except at a drive's root, only regular files and directories, links never followed
-// into directories.
+// into directories; a search that finds no file handle for its directory takes one back from
+// the searches under way.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,47 +16,16 @@
 #include "engine/dos/search.h"
 #include "engine/host/dos_path.h"
 #include "engine/host/listing_pool.h"
+#include "engine/host/listing_reader.h"
 
 namespace vorn {
 
 struct SearchCursor {
-  // The directory is read with getdents64 into a buffer of its own: opendir and fdopendir
-  // would cost a stat of every directory a walk enters, which nothing here needs.
-  int fd = -1;
-  std::unique_ptr<char[]> records;
-  size_t at = 0, filled = 0;  // unread records are records[at, filled)
-  std::string mask;           // DOS wildcard
-  std::string dir_dos_name;   // last name of the directory, for the fault rules
+  ListingReader reader;
+  std::string mask;          // DOS wildcard
+  std::string dir_dos_name;  // last name of the directory, for the fault rules
   uint8_t attr_mask = 0;
-  int dots_left = 0;                    // "." and ".." still to give
-  std::unique_ptr<AheadListing> ahead;  // the records as the walk's pool read them, if it did
-  ~SearchCursor() {
-    if (fd >= 0 && !ahead) close(fd);
-  }
-  // The next directory record; nullptr at the end or, with errno set, on a failure.
-  dirent64* NextRecord() {
-    if (ahead) return ahead->NextRecord();
-    if (at >= filled) {
-      errno = 0;
-      ssize_t n;
-      do {
-        n = getdents64(fd, records.get(), kRecordBytes);
-      } while (n < 0 && errno == EINTR);
-      // A directory removed while it is read answers ENOENT: its listing has simply ended.
-      if (n < 0 && errno == ENOENT) errno = 0;
-      if (n <= 0) return nullptr;
-      at = 0;
-      filled = static_cast<size_t>(n);
-    }
-    auto* record = reinterpret_cast<dirent64*>(records.get() + at);
-    at += record->d_reclen;
-    return record;
-  }
-  // fstatat of the record NextRecord gave last.
-  int StatOf(const dirent64* record, struct stat* st, int flags) {
-    return ahead ? ahead->StatOfLast(st, flags) : fstatat(fd, record->d_name, st, flags);
-  }
-  static constexpr size_t kRecordBytes = 32768;
+  int dots_left = 0;  // "." and ".." still to give
 };
 
 SearchEntry::SearchEntry() = default;
@@ -87,7 +57,11 @@ void Finish(SearchEntry& entry, int result) {
 int Step(SearchEntry& entry, bool counted) {
   SearchCursor& c = *entry.cursor;
   if (counted) {
-    if (int code = M().faults.Check(FaultOp::kFind, c.dir_dos_name)) return code;
+    int code;
+    do {
+      code = M().faults.Check(FaultOp::kFind, c.dir_dos_name);
+    } while (code == kTooManyOpenFiles && GiveBackSearchDescriptor());
+    if (code) return code;
   }
   bool want_dirs = (c.attr_mask & kAttrDirectory) != 0;
   bool want_hidden = (c.attr_mask & kAttrHidden) != 0;
@@ -103,7 +77,7 @@ int Step(SearchEntry& entry, bool counted) {
     }
   }
   while (true) {
-    dirent64* e = c.NextRecord();
+    dirent64* e = c.reader.NextRecord();
     if (!e) return errno ? DosCodeOfErrno(errno) : 18;
     std::string_view host_name = e->d_name;
     if (host_name == "." || host_name == "..") continue;
@@ -120,11 +94,11 @@ int Step(SearchEntry& entry, bool counted) {
     if (!is_dir) {
       // A link counts as what it names, but a link to a directory is never entered or listed.
       int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-      if (c.StatOf(e, &st, flags) != 0) continue;
+      if (c.reader.StatOfLast(&st, flags) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         if (type == DT_LNK || !want_dirs) continue;
         struct stat lst;
-        if (c.StatOf(e, &lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
+        if (c.reader.StatOfLast(&lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
           continue;
         }
         is_dir = true;
@@ -136,7 +110,9 @@ int Step(SearchEntry& entry, bool counted) {
     if (is_dir) {
       entry.attr = static_cast<uint8_t>(kAttrDirectory | (hidden ? kAttrHidden : 0));
       entry.size = 0;
-      entry.mtime_seconds = -1;
+      // A directory that cannot be looked at is still listed (its own listing then fails).
+      bool looked_at = type != DT_DIR || c.reader.StatOfLast(&st, AT_SYMLINK_NOFOLLOW) == 0;
+      entry.mtime_seconds = looked_at ? st.st_mtim.tv_sec : -1;
     } else {
       entry.attr = static_cast<uint8_t>(kAttrArchive | (hidden ? kAttrHidden : 0) |
                                         ((st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly));
@@ -147,18 +123,41 @@ int Step(SearchEntry& entry, bool counted) {
   }
 }
 
+// Starts reading the directory of `p`: what the walk's pool read ahead of it, or the directory
+// itself. 0, or the DOS code of the failure.
+int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
+  constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (m.listing_pool) {
+    if (std::unique_ptr<AheadListing> ahead = m.listing_pool->Take(p.path)) {
+      reader.ReadAhead(std::move(ahead), p.path);
+      ++m.listings_taken_ahead;
+      return 0;
+    }
+  }
+  std::string dir = p.path;
+  int fd = open(dir.c_str(), kDirFlags);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    if (ResolveExisting(m, p, &dir)) return 3;
+    fd = open(dir.c_str(), kDirFlags);
+  }
+  if (fd < 0) return errno == ENOENT ? 3 : DosCodeOfErrno(errno);
+  if (m.listing_pool && !m.listing_pool->Begun()) {
+    m.listing_pool->Begin(p.path, fd);
+    if (std::unique_ptr<AheadListing> ahead = m.listing_pool->Take(p.path)) {
+      close(fd);
+      reader.ReadAhead(std::move(ahead), p.path);
+      ++m.listings_taken_ahead;
+      return 0;
+    }
+  }
+  reader.ReadDirectory(fd, std::move(dir));
+  return 0;
+}
+
 }  // namespace
 
 uint32_t SearchEntry::PackedTime() const {
-  int64_t seconds = mtime_seconds;
-  if (seconds < 0 && cursor && cursor->fd >= 0) {
-    // A name cut to fit its 255 characters no longer names its entry, and is not looked up.
-    std::string host = HostNameFromDos(name.View());
-    struct stat st;
-    if (DosNameFromHost(host) == name.View() && fstatat(cursor->fd, host.c_str(), &st, 0) == 0)
-      seconds = st.st_mtim.tv_sec;
-  }
-  return seconds < 0 ? 0 : PackDosTime(seconds);
+  return mtime_seconds < 0 ? 0 : PackDosTime(mtime_seconds);
 }
 
 void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) {
@@ -176,30 +175,14 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   cursor->mask = mask.empty() ? std::string("*.*") : std::string(mask);
   cursor->attr_mask = attr_mask;
   cursor->dir_dos_name = p.names.empty() ? std::string() : DosNameFromHost(p.names.back());
-  if (int code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name)) return Finish(entry, code);
-  constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (m.listing_pool) cursor->ahead = m.listing_pool->Take(p.path);
-  cursor->fd = cursor->ahead ? cursor->ahead->Fd() : open(p.path.c_str(), kDirFlags);
-  if (cursor->fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    std::string found;
-    int code = ResolveExisting(m, p, &found);
-    if (code) return Finish(entry, 3);
-    cursor->fd = open(found.c_str(), kDirFlags);
-  }
-  if (cursor->fd < 0) return Finish(entry, errno == ENOENT ? 3 : DosCodeOfErrno(errno));
-  if (m.listing_pool && !m.listing_pool->Begun()) {
-    m.listing_pool->Begin(p.path, cursor->fd);
-    cursor->ahead = m.listing_pool->Take(p.path);
-    if (cursor->ahead) {
-      close(cursor->fd);
-      cursor->fd = cursor->ahead->Fd();
-    }
-  }
-  if (cursor->ahead) {
-    ++m.listings_taken_ahead;
-  } else {
-    cursor->records = std::make_unique<char[]>(SearchCursor::kRecordBytes);
-  }
+  // A process that may open no more files (or a fault rule that says so) gets descriptors
+  // back from the searches under way, as long as they hold one.
+  int code;
+  do {
+    code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name);
+    if (code == 0) code = OpenListing(m, p, cursor->reader);
+  } while (code == kTooManyOpenFiles && GiveBackSearchDescriptor());
+  if (code) return Finish(entry, code);
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);

@@ -554,7 +554,8 @@ AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<List
     : pool_(std::move(pool)), listing_(std::move(listing)) {}
 
 AheadListing::~AheadListing() {
-  pool_->walk_dropped.push_back(std::move(listing_));
+  // Once the threads have ended, nothing else holds the listing: its directory closes now.
+  if (!pool_->stopped) pool_->walk_dropped.push_back(std::move(listing_));
 }
 
 int AheadListing::Fd() const {
@@ -763,7 +764,16 @@ void ListingPool::Stop() {
   s.stopped = true;
   s.PassClaimed(s.claimed_ahead.size());
   s.DropWalkDone();
+  s.fresh.clear();
+  s.more.clear();
+  s.unclaimed.clear();
+  s.by_key.clear();
+  s.done.clear();
   s.ready_cv.notify_all();
+}
+
+bool ListingPool::Stopped() const {
+  return state_->stopped;
 }
 
 void SetAheadPatience(std::chrono::nanoseconds wait) {

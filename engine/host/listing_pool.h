@@ -63,8 +63,10 @@ class ListingPool {
   // host path still names that directory unchanged; nullptr otherwise, and the search lists it
   // itself. Listings the walk passed without taking are dropped.
   std::unique_ptr<AheadListing> Take(const std::string& key);
-  // Ends all reading at once; listings not yet read end early.
+  // Ends all reading at once, and lets go of every directory the walk has not taken; listings
+  // not yet read end early, and the walk reads on in those it took.
   void Stop();
+  bool Stopped() const;
 
  private:
   std::shared_ptr<PoolState> state_;

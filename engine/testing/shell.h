@@ -1,7 +1,8 @@
-// Running a command line through the shell in a test: its standard output and its exit code;
-// quoting a word for it.
+// Running a command line through the shell in a test, also under a resource limit: its
+// standard output and its exit code; quoting a word for it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vorn {
@@ -12,6 +13,11 @@ struct ShellRun {
 };
 
 ShellRun RunShell(const std::string& command);
+
+// RunShell in a shell that reads an empty standard input, has only standard input, output and
+// error open, and runs under `limit` for the resource `resource` (RLIMIT_NOFILE, RLIMIT_AS ...),
+// as after `ulimit` (soft and hard limit).
+ShellRun RunShellLimited(const std::string& command, int resource, uint64_t limit);
 
 // `s` quoted for the shell: one word that stands for exactly these bytes.
 std::string ShellQuoted(const std::string& s);

@@ -80,6 +80,14 @@ void TempDir::File(std::string_view relative, int64_t size, bool sparse) const {
   Check(ok, "fill " + path);
 }
 
+void TempDir::Chain(std::string_view relative, int levels, int files) const {
+  std::string dir(relative);
+  for (int level = 0; level < levels; ++level) {
+    dir += "/d";
+    for (int f = 1; f <= files; ++f) File(dir + "/f" + std::to_string(f), 1);
+  }
+}
+
 void TempDir::Write(std::string_view relative, std::string_view content) const {
   std::string path = Host(relative);
   MakeParents(path);

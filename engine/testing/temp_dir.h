@@ -27,6 +27,9 @@ class TempDir {
   // A file of `size` bytes ('x' each), or with `sparse` only its length set; missing parent
   // directories are made.
   void File(std::string_view relative, int64_t size, bool sparse = false) const;
+  // `levels` directories named "d", each in the one before, below `relative`; each of them
+  // holds `files` files of 1 byte named f1, f2 ...
+  void Chain(std::string_view relative, int levels, int files) const;
   // A file holding exactly `content`; missing parent directories are made.
   void Write(std::string_view relative, std::string_view content) const;
   // The whole content of a file.

@@ -113,6 +113,9 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
     }
     FindNext(entry);
   }
+  // Totals that miss a directory are no totals: a listing that found no file handle, even once
+  // the searches under way gave theirs back, fails the walk.
+  if (SearchResult() == kTooManyOpenFiles) return rules.failed_code;
   return stop;
 }
 

@@ -22,6 +22,7 @@ struct WalkCounts {
 struct WalkRules {
   uint8_t refused_code = 1;      // a mask other than "*.*" with recursion, or a path too deep
   uint8_t overflow_code = 1;     // the byte total would pass its limit
+  uint8_t failed_code = 1;       // a directory could not be listed for want of file handles
   bool esc_to_column_1 = false;  // character 13 before the interrupt message
   uint32_t esc_pause_ms = 0;     // pause after the interrupt message
   bool count_clusters = false;

@@ -2,6 +2,7 @@
 // line, once in a terminal under tmux, and ended from outside at its credits in both.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "engine/testing/programs.h"
+#include "engine/testing/sanitized.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/tmux_pane.h"
 #include "engine/testing/wait_for.h"
@@ -79,12 +81,8 @@ TEST_F(Binary, ASlashSeparatesAsABackslashDoes) {
     std::string params;
     std::string summary;
   } cases[] = {
-      {"small/f1.dat", small},
-      {"D:/small/f1.dat", small},
-      {"d:/small/", small},
-      {"'\\small/f1.dat'", small},
-      {"small/f1.dat /d", small},
-      {"./ /d", whole},
+      {"small/f1.dat", small},     {"D:/small/f1.dat", small}, {"d:/small/", small},
+      {"'\\small/f1.dat'", small}, {"small/f1.dat /d", small}, {"./ /d", whole},
       {"-d D:/", whole},
   };
   for (const Case& c : cases) {
@@ -110,6 +108,48 @@ TEST_F(Binary, PlainModeSaysWhyTheProtocolCannotBeWritten) {
   EXPECT_EQ(ReadAll(work_ + "/err.txt"),
             "brenik: cannot write the protocol file Brenik.Txt: Access Denied (?read-only) "
             "(error 5)\n");
+}
+
+// A limit on open files set before brenik starts, lower than the tree is deep: the pre-scan, the
+// walk's levels and the directory whose files are read give back the handles of the
+// directories that wait, and every file is tested, with and without the protocol file open.
+// The lowest limit at which brenik starts at all, 4, leaves one handle, which the protocol file
+// takes for the whole run.
+TEST_F(Binary, TreesDeeperThanTheOpenFileLimitAreTestedWhole) {
+  if (kSanitizedBuild) {
+    GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own at any moment, and a "
+                    "walk deeper than the limit takes every handle the limit leaves";
+  }
+  struct Case {
+    int levels;
+    int files;  // in each level
+    const char* tested;
+  };
+  const Case cases[] = {{40, 1, " Tested 40 files. Error files: 0\n  40 bytes read"},
+                        {100, 3, " Tested 300 files. Error files: 0\n  300 bytes read"}};
+  for (const Case& c : cases) {
+    ClearData();
+    temp_.Chain("data/deep", c.levels, c.files);
+    for (const char* protocol : {"", " /f"}) {
+      for (int limit : {4, 5, 6, 8, 12, 16, 20, 32}) {
+        if (*protocol && limit == 4) continue;
+        SCOPED_TRACE(testing::Message()
+                     << c.levels << " levels" << protocol << ", ulimit -n " << limit);
+        ShellRun run =
+            RunShellLimited("cd " + work_ + " && VORN_TICK=0 VORN_DRIVE_D=" + data_ + " exec " +
+                                ::vorn::Binary() + " 'D:\\deep\\' /d" + protocol,
+                            RLIMIT_NOFILE, limit);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.out.find(c.tested), std::string::npos) << run.out;
+        if (*protocol) {
+          std::vector<std::string> lines = ProtocolLines();
+          EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.find(" O.K.") != l.npos; }),
+                    c.levels * c.files);
+        }
+      }
+    }
+  }
 }
 
 // In a terminal the screen shows the panels while brenik waits at its credits, and the summary
@@ -235,9 +275,7 @@ std::string CounterLine(const TmuxPane& tmux) {
 // of a terabyte, read through the cache, lasts far longer than the test.
 TEST_F(Binary, AlarmSignalEndsTheRunInATerminalWhileTheScreenKeepsBeingDrawn) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-  {
-    std::ofstream(data_ + "/HUGE.DAT");
-  }
+  { std::ofstream(data_ + "/HUGE.DAT"); }
   std::filesystem::resize_file(data_ + "/HUGE.DAT", uint64_t{1} << 40);
   std::vector<std::string> limits = {""};
 #if defined(__SANITIZE_ADDRESS__)

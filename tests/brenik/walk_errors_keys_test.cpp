@@ -137,6 +137,27 @@ TEST_F(Walk, MissingStartDirectoryWithSubdirsShowsPathNotFound) {
   EXPECT_EQ(Text(keys_->shots[0], 15, 9, 13), " Read Error 3");
 }
 
+// "Too many open files" injected on the listings of U, in the pre-scan (its first two) or in the
+// run (two after the pre-scan's four): the directories the walk holds open give their handles
+// back, the listing goes on, and the pre-scan's counts and the files tested are whole, with no
+// dialog.
+TEST_F(Walk, ListingsOutOfHandlesTakeThemBackFromTheWalk) {
+  for (const char* faults : {"find:U:4:0:2", "find:U:4:4:2"}) {
+    SCOPED_TRACE(faults);
+    ClearData();
+    MakeTree();
+    Start();
+    tm_->machine->search_threads = 0;
+    ASSERT_TRUE(tm_->machine->faults.Parse(faults));
+    ASSERT_EQ(Run({"D:\\", "/d"}), 0);
+    EXPECT_EQ(keys_->shots.size(), 1u);
+    EXPECT_EQ(TonesOf(750, 500), 0);
+    EXPECT_EQ(Text(Credits(), 37, 1, 25), " Found: 3 Files, 2 Dirs; ");
+    EXPECT_EQ(Text(Credits(), 4, 5, 1), "C");
+    EXPECT_EQ(Text(Credits(), 3, 8, 30), "3 file(s) found to test. Done.");
+  }
+}
+
 class Keys : public Walk {};
 
 TEST_F(Keys, SpaceAbortsTheFileAndTheNextIsTested) {

@@ -2,6 +2,7 @@
 // code), and terminal mode inside a tmux pane (the frame while scanning, Esc, the terminal
 // given back).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/testing/programs.h"
+#include "engine/testing/sanitized.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/tmux_pane.h"
@@ -105,9 +107,9 @@ TEST(DendrowBinary, ASlashSeparatesAsABackslashDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.param);
-    ShellRun run = RunShell("cd " + ShellQuoted(tree.Root()) + " && VORN_DRIVE_D=" +
-                            ShellQuoted(tree.Root()) + " " + ShellQuoted(Binary()) + " " +
-                            ShellQuoted(c.param) + " </dev/null");
+    ShellRun run =
+        RunShell("cd " + ShellQuoted(tree.Root()) + " && VORN_DRIVE_D=" + ShellQuoted(tree.Root()) +
+                 " " + ShellQuoted(Binary()) + " " + ShellQuoted(c.param) + " </dev/null");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.out.find(c.heading), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.found), std::string::npos) << run.out;
@@ -182,6 +184,38 @@ TEST(DendrowBinary, FewOpenFilesGiveTheSameTotals) {
   EXPECT_NE(free.out.find(" Found: 600 files, 240 dirs;"), std::string::npos) << free.out;
   EXPECT_EQ(limited.exit_code, 0);
   EXPECT_EQ(limited.out, free.out);
+}
+
+// A limit on open files set before dendrow starts, lower than the tree is deep: the levels that
+// wait give their directories' handles back, read on into memory, and the totals are those of
+// a run without the limit, down to the lowest limit at which the program starts at all.
+TEST(DendrowBinary, TreesDeeperThanTheOpenFileLimitGiveTheSameTotals) {
+  if (kSanitizedBuild) {
+    GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own at any moment, and a "
+                    "walk deeper than the limit takes every handle the limit leaves";
+  }
+  struct Case {
+    int levels;
+    int files;  // in each level
+    const char* found;
+  };
+  const Case cases[] = {{40, 1, " Found: 40 files, 40 dirs;"},
+                        {100, 3, " Found: 300 files, 100 dirs;"}};
+  for (const Case& c : cases) {
+    TempDir tree;
+    tree.Chain("deep", c.levels, c.files);
+    std::string run =
+        "cd " + ShellQuoted(tree.Root()) + " && exec " + ShellQuoted(Binary()) + " 'deep\\'";
+    ShellRun free = RunShell(run + " </dev/null");
+    ASSERT_EQ(free.exit_code, 0);
+    ASSERT_NE(free.out.find(c.found), std::string::npos) << free.out;
+    for (int limit : {4, 5, 6, 8, 12, 16, 20, 32, 64}) {
+      SCOPED_TRACE(testing::Message() << c.levels << " levels, ulimit -n " << limit);
+      ShellRun limited = RunShellLimited(run, RLIMIT_NOFILE, limit);
+      EXPECT_EQ(limited.exit_code, 0);
+      EXPECT_EQ(limited.out, free.out);
+    }
+  }
 }
 
 // The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input

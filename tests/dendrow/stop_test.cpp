@@ -1,5 +1,6 @@
 // dendrow's "Scanning..." frame while the scan runs, and the ways a scan stops: Esc (with its
-// text and pause inside the frame), other keys, the byte limit, and a refused masked scan.
+// text and pause inside the frame), other keys, the byte limit, a refused masked scan, and a
+// directory that could not be listed for want of file handles.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -221,6 +222,36 @@ TEST(DendrowRefused, MaskedRecursiveScanGivesCode3) {
   EXPECT_EQ(tm.RowText(5), Row80(" Interrupted. Error 3 occured: Such scanning not implemented"));
   EXPECT_EQ(tm.RowText(6), Row80(""));
   EXPECT_EQ(tm.clock.elapsed_ms_, 0u);
+}
+
+// "Too many open files" injected on listings: while the directories the scan holds open can be
+// given back, the scan goes on and its totals are whole; once none is left, the scan fails with
+// code 4 rather than report totals that miss a directory.
+TEST(DendrowNoHandles, ListingsOutOfHandlesGiveWholeTotalsOrCode4) {
+  const char* whole = " Found:  3 files, 3 dirs;             15 B   (0.0 kB)   0.00 MB";
+  struct Case {
+    const char* faults;
+    const char* row4;
+  } cases[] = {
+      {"", whole},
+      {"find:B:4:0:2", whole},  // the root, then A give their handles back
+      {"find:C:4:0:3", whole},  // the root, A, then B
+      {"find:C:4", " Interrupted. Error 4 occured: Too many open files"},
+      {"find:B:4:2", " Interrupted. Error 4 occured: Too many open files"},  // while B is stepped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    TempDir tree;
+    tree.File("F1.dat", 5);
+    tree.File("A/x", 1);
+    tree.File("A/B/C/deep.txt", 9);
+    TestMachine tm;
+    tm.machine->drives['D' - 'A'] = tree.Root();
+    tm.machine->search_threads = 0;
+    ASSERT_TRUE(tm.machine->faults.Parse(c.faults));
+    EXPECT_EQ(tm.Run(kDendrow, {"D:\\"}), 0);
+    EXPECT_EQ(tm.RowText(4), Row80(c.row4));
+  }
 }
 
 }  // namespace

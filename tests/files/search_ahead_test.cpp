@@ -2,7 +2,9 @@
 // thread, on random trees (deep, wide, one huge directory, many empty directories, links and
 // special files, names of every kind, a byte total past its limit), with entries removed and
 // added while the walk runs, with fault rules and with Esc: the same entries in the same order
-// with the same progress line at each, the same counts, total and result.
+// with the same progress line at each, the same counts, total and result. And a walk whose
+// listings run out of file handles: reading ahead stops, the levels that wait give their
+// directories back, and the walk is the same as one that had handles enough.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -275,6 +277,58 @@ TEST(SearchAhead, WalkListingUnfinishedDirectoriesItselfGivesTheSame) {
   };
   for (const Case& c : cases) {
     for (unsigned seed : {3u, 4u}) ExpectSameWalk(c, seed, false);
+  }
+}
+
+// "Too many open files" injected on listings (their start and their steps) after AFTER of them,
+// TIMES times: each time the searches under way give a handle back (reading ahead stops first,
+// then the level opened longest ago is read into memory, the one being stepped included) and
+// the listing is tried again. TIMES stays within the handles the walk holds at that point.
+TEST(SearchAhead, ListingsOutOfHandlesTakeThemBackAndTheWalkIsTheSame) {
+  struct Tree {
+    const char* name;
+    Maker make;
+    std::vector<const char*> rules;
+  };
+  const Tree trees[] = {
+      {"deep", Deep, {"find:*:4:3:1", "find:*:4:40:2", "find:*:4:150:10", "find:L3*:4:0:3"}},
+      {"wide", Wide, {"find:*:4:3:1", "find:*:4:40:1", "find:*:4:100:1,find:*:4:150:1"}},
+      {"one huge directory", Huge, {"find:*:4:3:1", "find:*:4:2000:2"}},
+  };
+  for (const Tree& t : trees) {
+    TempDir tree;
+    std::mt19937 rng(5);
+    t.make(tree, rng);
+    Settle(tree.Root());
+    Outcome want = WalkOnce(tree.Root(), 0, {});
+    ASSERT_EQ(want.result, 0);
+    for (int threads : {0, 4}) {
+      for (const char* rule : t.rules) {
+        SCOPED_TRACE(testing::Message() << t.name << ", " << threads << " threads, " << rule);
+        Outcome got = WalkOnce(tree.Root(), threads, {rule, 0, {}});
+        ASSERT_EQ(got.lines.size(), want.lines.size());
+        for (size_t i = 0; i < want.lines.size(); ++i) {
+          ASSERT_EQ(got.lines[i], want.lines[i]) << "at poll " << i;
+        }
+        EXPECT_EQ(got.files, want.files);
+        EXPECT_EQ(got.dirs, want.dirs);
+        EXPECT_EQ(got.bytes, want.bytes);
+        EXPECT_EQ(got.result, 0);
+      }
+    }
+  }
+}
+
+// When no search holds a handle to give back any more, the listing fails, and so does the walk:
+// its totals would miss that directory.
+TEST(SearchAhead, AListingThatFindsNoHandleFailsTheWalk) {
+  TempDir tree;
+  std::mt19937 rng(6);
+  Deep(tree, rng);
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Outcome got = WalkOnce(tree.Root(), threads, {"find:L30:4", 0, {}});
+    EXPECT_EQ(got.result, 1);
   }
 }
 

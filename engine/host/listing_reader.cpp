@@ -1,0 +1,209 @@
+// Reading a directory's records for a search, and giving descriptors back when the process may
+// open no more files.
+#include "engine/host/listing_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/dos/machine.h"
+#include "engine/host/listing_pool.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr size_t kRecordBytes = 32768;
+
+// The readers holding a directory open, oldest first (the program's thread only).
+ListingReader* g_oldest = nullptr;
+ListingReader* g_newest = nullptr;
+
+bool IsDots(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+}  // namespace
+
+ListingReader::~ListingReader() {
+  Unlist();
+  if (source_ == Source::kDirectory) close(fd_);
+}
+
+void ListingReader::Enlist() {
+  listed_ = true;
+  older_ = g_newest;
+  newer_ = nullptr;
+  (g_newest ? g_newest->newer_ : g_oldest) = this;
+  g_newest = this;
+}
+
+void ListingReader::Unlist() {
+  if (!listed_) return;
+  listed_ = false;
+  (older_ ? older_->newer_ : g_oldest) = newer_;
+  (newer_ ? newer_->older_ : g_newest) = older_;
+  older_ = newer_ = nullptr;
+}
+
+void ListingReader::ReadDirectory(int fd, std::string host_dir) {
+  source_ = Source::kDirectory;
+  fd_ = fd;
+  host_dir_ = std::move(host_dir);
+  buffer_ = std::make_unique<char[]>(kRecordBytes);
+  Enlist();
+}
+
+void ListingReader::ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir) {
+  source_ = Source::kAhead;
+  fd_ = ahead->Fd();
+  ahead_ = std::move(ahead);
+  host_dir_ = std::move(host_dir);
+  Enlist();
+}
+
+dirent64* ListingReader::NextRecord() {
+  switch (source_) {
+    case Source::kDirectory:
+      if (at_ >= filled_) {
+        errno = 0;
+        ssize_t n;
+        do {
+          n = getdents64(fd_, buffer_.get(), kRecordBytes);
+        } while (n < 0 && errno == EINTR);
+        // A directory removed while it is read answers ENOENT: its listing has simply ended.
+        if (n < 0 && errno == ENOENT) errno = 0;
+        if (n <= 0) return nullptr;
+        at_ = 0;
+        filled_ = static_cast<size_t>(n);
+      }
+      {
+        auto* record = reinterpret_cast<dirent64*>(buffer_.get() + at_);
+        at_ += record->d_reclen;
+        last_ = record;
+        return record;
+      }
+    case Source::kAhead: {
+      dirent64* record = ahead_->NextRecord();
+      last_ = record;
+      return record;
+    }
+    case Source::kMemory:
+      if (at_ >= parked_.size()) {
+        errno = parked_end_error_;
+        return nullptr;
+      } else {
+        auto* record = reinterpret_cast<dirent64*>(parked_.data() + at_);
+        at_ += record->d_reclen;
+        ++parked_index_;
+        last_ = record;
+        return record;
+      }
+    case Source::kNone:
+      break;
+  }
+  errno = 0;
+  return nullptr;
+}
+
+int ListingReader::StatOfLast(struct stat* st, int flags) {
+  switch (source_) {
+    case Source::kDirectory:
+      return fstatat(fd_, last_->d_name, st, flags);
+    case Source::kAhead:
+      return ahead_->StatOfLast(st, flags);
+    case Source::kMemory: {
+      const MadeStat& m = parked_stats_[parked_index_ - 1];
+      if (m.made && m.flags == flags) {
+        if (m.result != 0) {
+          errno = m.error;
+          return m.result;
+        }
+        std::memset(st, 0, sizeof *st);
+        st->st_mode = m.mode;
+        st->st_size = m.size;
+        st->st_mtim = m.mtim;
+        st->st_dev = m.dev;
+        st->st_ino = m.ino;
+        return 0;
+      }
+      // Nothing made ahead for it: its directory is known by its path.
+      std::string path = host_dir_ + "/" + last_->d_name;
+      return fstatat(AT_FDCWD, path.c_str(), st, flags);
+    }
+    case Source::kNone:
+      break;
+  }
+  errno = EBADF;
+  return -1;
+}
+
+void ListingReader::Park() {
+  if (source_ != Source::kDirectory && source_ != Source::kAhead) return;
+  std::vector<char> records;
+  std::vector<MadeStat> stats;
+  errno = 0;
+  while (dirent64* e = NextRecord()) {
+    const char* bytes = reinterpret_cast<const char*>(e);
+    records.insert(records.end(), bytes, bytes + e->d_reclen);
+    MadeStat& m = stats.emplace_back();
+    unsigned char type = e->d_type;
+    if (IsDots(e->d_name) ||
+        (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN && type != DT_DIR)) {
+      continue;
+    }
+    // The calls a search makes: links followed, everything else not.
+    m.made = true;
+    m.flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+    struct stat st;
+    m.result = StatOfLast(&st, m.flags);
+    m.error = m.result != 0 ? errno : 0;
+    if (m.result == 0) {
+      m.mode = st.st_mode;
+      m.size = st.st_size;
+      m.mtim = st.st_mtim;
+      m.dev = st.st_dev;
+      m.ino = st.st_ino;
+    }
+    errno = 0;
+  }
+  parked_end_error_ = errno;
+  if (source_ == Source::kDirectory) close(fd_);
+  ahead_.reset();
+  buffer_.reset();
+  fd_ = -1;
+  parked_ = std::move(records);
+  parked_stats_ = std::move(stats);
+  parked_index_ = 0;
+  at_ = 0;
+  last_ = nullptr;
+  source_ = Source::kMemory;
+  Unlist();
+}
+
+bool GiveBackSearchDescriptor() {
+  ListingPool* pool = HasMachine() ? M().listing_pool : nullptr;
+  if (pool && !pool->Stopped()) {
+    pool->Stop();
+    return true;
+  }
+  if (!g_oldest) return false;
+  g_oldest->Park();
+  return true;
+}
+
+int OpenMakingRoom(int dir_fd, const char* path, int flags) {
+  while (true) {
+    int fd = openat(dir_fd, path, flags);
+    if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+    int error = errno;
+    if (!GiveBackSearchDescriptor()) {
+      errno = error;
+      return -1;
+    }
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,94 @@
+// The records of one directory listing as a directory search reads them, from one of three
+// sources: the directory itself (getdents64 into a buffer of the reader's own: opendir and
+// fdopendir would cost a stat of every directory a walk enters), what the walk's
+// pool read ahead, or memory, once the process ran out of descriptors and the listing gave its
+// directory back. Readers are used on the program's thread only. While one holds a directory
+// open it is on a list of such readers, oldest first: a process that may open no more files
+// takes the descriptor of the one opened longest ago, which in a depth-first walk is the level
+// that waits longest before it is read again.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+class AheadListing;
+
+class ListingReader {
+ public:
+  ListingReader() = default;
+  ~ListingReader();
+  ListingReader(const ListingReader&) = delete;
+  ListingReader& operator=(const ListingReader&) = delete;
+
+  // Pre: the reader reads nothing yet. Reads the directory open as `fd` (which it takes over),
+  // or what the pool read ahead of it; `host_dir` is the directory's host path.
+  void ReadDirectory(int fd, std::string host_dir);
+  void ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir);
+  bool Reads() const { return source_ != Source::kNone; }
+  bool ReadsAhead() const { return source_ == Source::kAhead; }
+
+  // The next record; nullptr at the end (errno 0) or when reading failed (errno set), as
+  // getdents64 would have answered.
+  dirent64* NextRecord();
+  // fstatat of the record NextRecord gave last, relative to its directory. Of a parked
+  // listing's stat only st_mode, st_size, st_mtim, st_dev and st_ino are filled.
+  int StatOfLast(struct stat* st, int flags);
+
+  // Reads the rest of the listing into memory, with the fstatat calls a search makes for its
+  // records, and closes the directory. Pre: the pool reads nothing ahead any more.
+  void Park();
+
+ private:
+  enum class Source { kNone, kDirectory, kAhead, kMemory };
+  struct MadeStat {
+    bool made = false;
+    int flags = 0;
+    int result = 0;
+    int error = 0;
+    mode_t mode = 0;
+    off_t size = 0;
+    timespec mtim{};
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  void Enlist();
+  void Unlist();
+
+  Source source_ = Source::kNone;
+  std::string host_dir_;
+  int fd_ = -1;  // kDirectory: owned; kAhead: the listing's
+  std::unique_ptr<AheadListing> ahead_;
+  // kDirectory: the last getdents64 buffer, unread records at [at_, filled_). kMemory: the
+  // records not given before the listing was parked, and their fstatat calls.
+  std::unique_ptr<char[]> buffer_;
+  size_t at_ = 0, filled_ = 0;
+  std::vector<char> parked_;
+  std::vector<MadeStat> parked_stats_;
+  size_t parked_index_ = 0;  // of the next record
+  int parked_end_error_ = 0;
+  const dirent64* last_ = nullptr;
+  // On the list of readers holding a directory open, oldest first.
+  bool listed_ = false;
+  ListingReader* older_ = nullptr;
+  ListingReader* newer_ = nullptr;
+
+  friend bool GiveBackSearchDescriptor();
+};
+
+// Lets go of one descriptor held by the directory searches under way: the reading ahead of the
+// walk first (it stops), then the directory of the reader opened longest ago (parked). False
+// when no search holds one.
+bool GiveBackSearchDescriptor();
+
+// openat(2) that, while the process may open no more files (EMFILE, ENFILE), gets descriptors
+// back from the directory searches under way and tries again; -1 with errno set when nothing
+// is left to give back.
+int OpenMakingRoom(int dir_fd, const char* path, int flags);
+
+}  // namespace vorn
