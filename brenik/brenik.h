@@ -27,6 +27,22 @@ struct DayTime {
   uint16_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
 };
 
+// A reading of the run's clock: the time of day, or the fine timer's microseconds when the
+// machine has one.
+struct Moment {
+  DayTime day;
+  uint64_t us = 0;
+};
+
+// The span between two readings: minutes, seconds and hundredths as the time columns show them,
+// the seconds in all, and whether it is long enough for a rate.
+struct Span {
+  int minutes = 0, seconds = 0, hundredths = 0;
+  uint64_t us = 0;  // with the fine timer
+  double seconds_total = 0;
+  bool rate_formed = false;
+};
+
 struct Brenik {
   // Command line and run control.
   ShortStr WhatArg;
@@ -61,8 +77,9 @@ struct Brenik {
   // Timing and totals (bytes in 64 bits, so runs past 2 GiB measure right).
   int64_t TotalRead = 0;
   int64_t DoneSizes = 0;
-  DayTime StartTime;
+  Moment StartTime;
   double TotalTime = 0;
+  bool TotalRateFormed = false;  // TotalTime is long enough for the overall rate
   double MaxRate = 0;
   ShortStr MaxRateFile;
   uint8_t* ReadBuffer = nullptr;

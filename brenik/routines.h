@@ -38,7 +38,10 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
 
 // timed_read.cpp
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask);
-DayTime Now();  // the time of day
+
+// run_clock.cpp: one clock read per reading, the fine timer when the machine has one.
+Moment Now();
+Span SpanBetween(const Moment& from, const Moment& to);
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths);
 double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths);
 

@@ -45,7 +45,7 @@ void WriteSummary(Brenik& b) {
   WriteLineEnd();
 
   TextAttr = 11;
-  if (b.TotalTime > 1.0) {
+  if (b.TotalRateFormed) {
     double rate = static_cast<double>(b.TotalRead) / b.TotalTime / 1024;
     WriteText("  Xfer Index = ");
     WriteReal(rate / 150, 5, 2);

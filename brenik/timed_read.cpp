@@ -1,6 +1,7 @@
 // The timed read of a directory's files: each file is opened read only, read to its first empty
-// block in 65535-byte blocks, and timed with the time of day; its size, time, rate and result go
-// into the table, the run's totals, statistics and bars are brought up to date.
+// block in 65535-byte blocks, and timed with the run's clock (run_clock.cpp); its size, time,
+// rate and result go into the table, the run's totals, statistics and bars are brought up to
+// date.
 //
 // The read loop measures the device, so what it does per block must cost far less than the
 // block's arrival: the counter is formatted once into one write, and the file bar only paints
@@ -83,18 +84,6 @@ class FileProgress {
   int fill_drawn_ = -1;
 };
 
-struct Span {
-  int8_t minutes, seconds, hundredths;
-};
-
-Span SpanBetween(const DayTime& from, const DayTime& to) {
-  Span s{static_cast<int8_t>(to.minutes - from.minutes),
-         static_cast<int8_t>(to.seconds - from.seconds),
-         static_cast<int8_t>(to.hundredths - from.hundredths)};
-  NormalizeSpan(s.minutes, s.seconds, s.hundredths);
-  return s;
-}
-
 void WriteSpan(const Span& s, int minute_width) {
   WriteInt(s.minutes, minute_width);
   WriteChar(':');
@@ -104,7 +93,7 @@ void WriteSpan(const Span& s, int minute_width) {
 }
 
 void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const ShortStr& path) {
-  double t = SpanSeconds(span.minutes, span.seconds, span.hundredths);
+  double t = span.seconds_total;
   if (t > 0.1) {
     SetTextColour(9);
     MoveCursor(39, b.TableRow);
@@ -112,7 +101,7 @@ void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const Shor
   }
   MoveCursor(52, b.TableRow);
   SetTextColour(10);
-  if (!(t > 1.0)) {
+  if (!span.rate_formed) {
     WriteRight("-", 6);
     return;
   }
@@ -128,14 +117,15 @@ void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const Shor
   }
 }
 
-void WriteTotalsRow(Brenik& b, const DayTime& end) {
+void WriteTotalsRow(Brenik& b, const Moment& end) {
   SetTextColour(13);
   Span total = SpanBetween(b.StartTime, end);
   MoveCursor(38, 3);
   WriteSpan(total, 3);
-  b.TotalTime = SpanSeconds(total.minutes, total.seconds, total.hundredths);
+  b.TotalTime = total.seconds_total;
+  b.TotalRateFormed = total.rate_formed;
   MoveCursor(52, 3);
-  if (b.TotalTime > 1.0) {
+  if (b.TotalRateFormed) {
     double rate = static_cast<double>(b.TotalRead) / b.TotalTime / 1024;
     WriteReal(rate, 8, 2);
     MoveCursor(15, 3);
@@ -170,7 +160,7 @@ void ReadOpenedFile(Brenik& b, BinaryFile& file, const ShortStr& path) {
   if (size != 0) DrawBar(3, b.ProgressRow + 2, kBarWidth, 0, kDarkShade, kLightShade);
   FileProgress progress(b.ProgressRow + 1, size);
 
-  DayTime t1 = Now();
+  Moment t1 = Now();
   while (true) {
     b.NumRead = ReadBlock(file, b.ReadBuffer, kReadBlockBytes);
     if (InterruptedByKey(file)) {
@@ -194,7 +184,7 @@ void ReadOpenedFile(Brenik& b, BinaryFile& file, const ShortStr& path) {
     }
     if (b.NumRead == 0 || b.CancelRun || b.SkipFile || read_error) break;
   }
-  DayTime t2 = Now();
+  Moment t2 = Now();
 
   if (!read_error && !b.CancelRun) WriteFileTimeAndRate(b, SpanBetween(t1, t2), bytes, path);
   WriteTotalsRow(b, t2);
@@ -262,28 +252,6 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
 }
 
 }  // namespace
-
-DayTime Now() {
-  DayTime t;
-  TimeOfDay(t.hours, t.minutes, t.seconds, t.hundredths);
-  return t;
-}
-
-void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths) {
-  if (hundredths < 0) {
-    hundredths = static_cast<int8_t>(hundredths + 100);
-    --seconds;
-  }
-  if (seconds < 0) {
-    seconds = static_cast<int8_t>(seconds + 60);
-    --minutes;
-  }
-  if (minutes < 0) minutes = static_cast<int8_t>(minutes + 60);
-}
-
-double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths) {
-  return static_cast<double>(minutes * 60 + seconds) + hundredths / 100.0;
-}
 
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
   SearchEntry entry;

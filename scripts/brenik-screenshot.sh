@@ -13,8 +13,8 @@ socket="brenik_shot_$$"
 trap 'tmux -L "$socket" kill-server 2> /dev/null || true; rm -rf "$dir"' EXIT INT TERM
 
 # Small files in two subdirectories (tested first), then a large one in the starting directory
-# that is still being read when the screen is captured. The simulated clock gives every file a
-# time span, so the table shows rates; the large file's size stops the pre-scan's total, so the
+# that is still being read when the screen is captured. The fine timer gives every file read in
+# a few milliseconds its real rate; the large file's size stops the pre-scan's total, so the
 # run goes without the " Found: " line and the overall bar.
 mkdir -p "$dir/data/SETUP" "$dir/data/VIDEO"
 i=1
@@ -25,7 +25,7 @@ done
 truncate -s 64G "$dir/data/MOVIE.MPG"
 
 tmux -L "$socket" new-session -d -x 80 -y 25 -s shot \
-  "cd '$dir' && VORN_ROWS=25 VORN_TICK=137 VORN_CACHE=keep VORN_DRIVE_D='$dir/data' '$bin/brenik' 'D:\\' /d"
+  "cd '$dir' && VORN_ROWS=25 VORN_TIMING=fine VORN_CACHE=keep VORN_DRIVE_D='$dir/data' '$bin/brenik' 'D:\\' /d"
 sleep 4
 tmux -L "$socket" capture-pane -e -p -t shot > "$dir/screen.ansi"
 mkdir -p "$root/docs"

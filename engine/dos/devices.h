@@ -55,6 +55,8 @@ class Clock {
   virtual void Delay(uint32_t ms) = 0;
   // Milliseconds since the machine started, for the speaker's record.
   virtual uint64_t ElapsedMs() = 0;
+  // The fine timer: microseconds from a monotonic clock (its zero is arbitrary).
+  virtual uint64_t Microseconds() = 0;
 };
 
 }  // namespace vorn

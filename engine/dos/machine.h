@@ -70,6 +70,7 @@ struct Machine {
   std::array<std::string, 26> drives;  // host directory of each drive letter; empty: unmapped
   FaultRules faults;
   bool keep_cache = false;  // binary reads go through the host's page cache
+  bool fine_timer = false;  // programs may time spans with the clock's fine timer
   std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
 
   int io_result = 0;        // the pending I/O result; 0 when none

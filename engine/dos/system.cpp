@@ -38,6 +38,9 @@ void TimeOfDay(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& 
   hours = static_cast<uint16_t>(t / 60);
 }
 
+bool HasFineTimer() { return M().fine_timer; }
+uint64_t FineTimerMicroseconds() { return M().clock->Microseconds(); }
+
 void SeedRandom() {
   // Mixed so that nearby clock readings give unrelated sequences.
   uint32_t x = M().clock->Hundredths() * 2654435761u + 0x9E3779B9u;

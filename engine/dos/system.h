@@ -22,6 +22,10 @@ void SayOnHost(std::string_view text);
 [[noreturn]] void FatalError(int code);
 
 void TimeOfDay(uint16_t& hours, uint16_t& minutes, uint16_t& seconds, uint16_t& hundredths);
+// The machine's fine timer (VORN_TIMING=fine): whether it has one, and its reading, microseconds
+// from a monotonic clock whose zero means nothing; only differences of readings do.
+bool HasFineTimer();
+uint64_t FineTimerMicroseconds();
 void SeedRandom();
 uint32_t RandomBelow(uint32_t n);  // 0 .. n-1 (0 when n is 0)
 

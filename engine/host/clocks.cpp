@@ -41,6 +41,16 @@ uint64_t RealClock::ElapsedMs() {
   return (MonotonicNs() - start_ns_) / 1000000u;
 }
 
+uint64_t RealClock::Microseconds() {
+  return (MonotonicNs() - start_ns_) / 1000u;
+}
+
+uint64_t SimulatedClock::Microseconds() {
+  uint64_t t = fine_now_us_;
+  fine_now_us_ += fine_tick_us_;
+  return t;
+}
+
 uint32_t SimulatedClock::Hundredths() {
   auto t = static_cast<uint32_t>(now_ % kDayHundredths);
   now_ += tick_;
@@ -52,6 +62,7 @@ void SimulatedClock::Delay(uint32_t ms) {
   // The time of day moves by whole hundredths; the speaker's record keeps the milliseconds.
   now_ += ms / 10;
   elapsed_ms_ += ms;
+  fine_now_us_ += uint64_t{ms} * 1000;
 }
 
 }  // namespace vorn

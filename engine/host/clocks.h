@@ -14,6 +14,7 @@ class RealClock : public Clock {
   uint32_t Hundredths() override;
   void Delay(uint32_t ms) override;
   uint64_t ElapsedMs() override;
+  uint64_t Microseconds() override;
 
  private:
   uint64_t start_ns_;
@@ -21,17 +22,23 @@ class RealClock : public Clock {
 };
 
 // Starts at 10:00:00.00; each reading returns the time and then advances it by `tick`
-// hundredths; a delay advances it by its milliseconds (in whole hundredths) at once.
+// hundredths; a delay advances it by its milliseconds (in whole hundredths) at once. Its fine
+// timer starts at 0 and likewise advances by `fine_tick_us` after each of its readings (by
+// default the tick in microseconds) and by every delay.
 class SimulatedClock : public Clock {
  public:
-  explicit SimulatedClock(uint32_t tick_hundredths) : tick_(tick_hundredths) {}
+  explicit SimulatedClock(uint32_t tick_hundredths)
+      : tick_(tick_hundredths), fine_tick_us_(uint64_t{tick_hundredths} * 10000) {}
   uint32_t Hundredths() override;
   void Delay(uint32_t ms) override;
   uint64_t ElapsedMs() override { return elapsed_ms_; }
+  uint64_t Microseconds() override;
 
   uint32_t tick_;
+  uint64_t fine_tick_us_;
   uint64_t now_ = 10u * 3600u * 100u;
   uint64_t elapsed_ms_ = 0;
+  uint64_t fine_now_us_ = 0;
 };
 
 }  // namespace vorn

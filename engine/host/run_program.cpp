@@ -151,6 +151,10 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     if (std::string_view(cache) != "keep") SettingError("VORN_CACHE", "must be keep");
     machine.keep_cache = true;
   }
+  if (const char* timing = Setting("VORN_TIMING")) {
+    if (std::string_view(timing) != "fine") SettingError("VORN_TIMING", "must be fine");
+    machine.fine_timer = true;
+  }
 
   const char* dump_path = Setting("VORN_SCREEN_DUMP");
   int dump_fd = dump_path ? OpenScreenDump(dump_path) : -1;

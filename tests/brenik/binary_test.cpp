@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -207,6 +208,43 @@ TEST_F(Binary, PlainModeFromATerminalAsksOnStandardErrorAndDoesNotWaitAtTheCredi
   std::string out = ReadAll(work_ + "/out.txt");
   EXPECT_NE(out.find(" Tested 2 files. Error files: 0\n  500 bytes read"), std::string::npos)
       << out;
+}
+
+// VORN_TIMING=fine on the real clock, in a terminal: files that are read in far less than a
+// second (from the page cache) each get a rate, and so do the totals row and the summary.
+TEST_F(Binary, FineTimingGivesEveryFileARate) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) MakeFile(name, 8 << 20);
+  TmuxPane tmux(temp_.Root(),
+                "cd " + work_ + " && VORN_TIMING=fine VORN_CACHE=keep VORN_DRIVE_D=" + data_ +
+                    " " + ::vorn::Binary() + " 'D:\\'; echo rc=$?; " + TmuxPane::EndMark() +
+                    "; exec sleep 60",
+                100, 30);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.Shows("Thank you!")) << tmux.Capture();
+  std::vector<std::string> rows;
+  std::stringstream pane(tmux.Capture());
+  // The rows by column: the frame's left border, three bytes of UTF-8, counted as one.
+  for (std::string line; std::getline(pane, line);) {
+    if (line.rfind("\u2551", 0) == 0) line.replace(0, 3, "|");
+    rows.push_back(line + std::string(100, ' '));
+  }
+  ASSERT_GE(rows.size(), 8u);
+  const std::regex rate(" *[0-9]+\\.[0-9]{3}\\*? *");
+  for (int row = 5; row <= 7; ++row) {
+    SCOPED_TRACE(rows[row - 1]);
+    EXPECT_EQ(rows[row - 1].substr(4, 4), ".DAT");
+    EXPECT_TRUE(std::regex_match(rows[row - 1].substr(51, 12), rate));
+    EXPECT_EQ(rows[row - 1].substr(67, 6), "  O.K.");
+  }
+  EXPECT_TRUE(std::regex_match(rows[2].substr(51, 12), std::regex(" *[0-9]+\\.[0-9]{2} *")))
+      << rows[2];
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("  Xfer Index = "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("   MaXfer Ix = "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
 }
 
 // Ended from outside while it waits at its credits, in a terminal: the protocol holds its header

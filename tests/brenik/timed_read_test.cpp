@@ -198,6 +198,64 @@ TEST_F(TimedRead, LongNamesAreShortenedInTheTableAndWholeInTheProtocol) {
   }
 }
 
+// With the machine's fine timer (simulated here: it advances a fixed number of microseconds at
+// each reading, one at the start and two per file), every span is taken in microseconds and a
+// rate is formed whenever its span is at least 100 us; the time columns keep their form, and a
+// file's time still shows only above 0.1 s.
+TEST_F(TimedRead, FineTimerGivesRatesToShortSpans) {
+  struct Case {
+    uint64_t tick_us;  // the file's span; the run's is twice that
+    std::string file_time, file_rate, total_time, total_rate, index;
+    std::vector<std::string> summary;  // after the "Tested" line, before "By the Way"
+  } cases[] = {
+      {1000,
+       "        ",
+       "200000.000*",
+       "  0: 0. 0",
+       "100000.00",
+       " 666.67x",
+       {"  Xfer Index = 666.67; 100000.000 kB/s  (204800 B in 0.00 secs)",
+        "   MaXfer Ix = 1333.33; 200000.000 kB/s  [D:\\A]"}},
+      // 100 us is enough for the run's rate, 50 us not for the file's.
+      {50,
+       "        ",
+       "     -    ",
+       "  0: 0. 0",
+       "2000000.00",
+       "13333.33x",
+       {"  Xfer Index = 13333.33; 2000000.000 kB/s  (204800 B in 0.00 secs)"}},
+      {33, "        ", "     -    ", "  0: 0. 0", "   N/A  ", "        ",
+       {"  204800 bytes read in less than 1 second."}},
+      // Past a minute, in the same columns as the time of day gives them.
+      {65070000,
+       " 1: 5. 7",
+       "    3.074*",
+       "  2:10.14",
+       "    1.54",
+       "   0.01x",
+       {"  Xfer Index =  0.01;     1.537 kB/s  (204800 B in 130.14 secs)",
+        "   MaXfer Ix =  0.02;     3.074 kB/s  [D:\\A]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tick_us);
+    ClearData();
+    MakeFile("A", 204800);
+    Start();
+    tm_->machine->fine_timer = true;
+    tm_->clock.fine_tick_us_ = c.tick_us;
+    ASSERT_EQ(Run({"D:\\"}), 0);
+    const Screen& s = Credits();
+    EXPECT_EQ(Text(s, 39, 5, 8), c.file_time);
+    EXPECT_EQ(Text(s, 52, 5, static_cast<int>(c.file_rate.size())), c.file_rate);
+    EXPECT_EQ(Text(s, 38, 3, 9), c.total_time);
+    EXPECT_EQ(Text(s, 52, 3, static_cast<int>(c.total_rate.size())), c.total_rate);
+    EXPECT_EQ(Text(s, 15, 3, static_cast<int>(c.index.size())), c.index);
+    std::vector<std::string> lines = FinalLines();
+    ASSERT_EQ(lines.size(), 4 + c.summary.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end() - 1), c.summary);
+  }
+}
+
 TEST_F(TimedRead, SameTopRateTwiceKeepsTheFirst) {
   MakeFile("A", 204800);
   MakeFile("B", 204800);

@@ -1,0 +1,67 @@
+// The run's clock: the time of day in hundredths, as specified, or the machine's fine timer in
+// microseconds when it has one, so that a disk that delivers a file in a few milliseconds still
+// gets a rate. A span between two readings and the rule for when it is long enough for a rate.
+#include "brenik/routines.h"
+#include "engine/dos/system.h"
+
+namespace vorn {
+namespace {
+
+// With the time of day a rate needs a span over a second; with the fine timer one of 100 us.
+constexpr double kRateSpanSeconds = 1.0;
+constexpr uint64_t kFineRateSpanUs = 100;
+
+}  // namespace
+
+Moment Now() {
+  Moment t;
+  if (HasFineTimer()) {
+    t.us = FineTimerMicroseconds();
+  } else {
+    TimeOfDay(t.day.hours, t.day.minutes, t.day.seconds, t.day.hundredths);
+  }
+  return t;
+}
+
+Span SpanBetween(const Moment& from, const Moment& to) {
+  Span s;
+  if (HasFineTimer()) {
+    // A monotonic count: no hour to count modulo, and the hundredths as the columns show them.
+    s.us = to.us - from.us;
+    uint64_t hundredths = s.us / 10000;
+    s.hundredths = static_cast<int>(hundredths % 100);
+    s.seconds = static_cast<int>(hundredths / 100 % 60);
+    s.minutes = static_cast<int>(hundredths / 6000);
+    s.seconds_total = static_cast<double>(s.us) / 1e6;
+    s.rate_formed = s.us >= kFineRateSpanUs;
+    return s;
+  }
+  auto minutes = static_cast<int8_t>(to.day.minutes - from.day.minutes);
+  auto seconds = static_cast<int8_t>(to.day.seconds - from.day.seconds);
+  auto hundredths = static_cast<int8_t>(to.day.hundredths - from.day.hundredths);
+  NormalizeSpan(minutes, seconds, hundredths);
+  s.minutes = minutes;
+  s.seconds = seconds;
+  s.hundredths = hundredths;
+  s.seconds_total = SpanSeconds(minutes, seconds, hundredths);
+  s.rate_formed = s.seconds_total > kRateSpanSeconds;
+  return s;
+}
+
+void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths) {
+  if (hundredths < 0) {
+    hundredths = static_cast<int8_t>(hundredths + 100);
+    --seconds;
+  }
+  if (seconds < 0) {
+    seconds = static_cast<int8_t>(seconds + 60);
+    --minutes;
+  }
+  if (minutes < 0) minutes = static_cast<int8_t>(minutes + 60);
+}
+
+double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths) {
+  return static_cast<double>(minutes * 60 + seconds) + hundredths / 100.0;
+}
+
+}  // namespace vorn
