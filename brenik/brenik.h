@@ -80,6 +80,9 @@ struct Brenik {
   Moment StartTime;
   double TotalTime = 0;
   bool TotalRateFormed = false;  // TotalTime is long enough for the overall rate
+  // Cells the totals row's rate and transfer index (with its "x") took when last written.
+  uint8_t TotalRateCells = 0;
+  uint8_t TotalIndexCells = 0;
   double MaxRate = 0;
   ShortStr MaxRateFile;
   uint8_t* ReadBuffer = nullptr;

@@ -117,6 +117,19 @@ void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const Shor
   }
 }
 
+// A figure of the totals row written again in place: one wider than its field (a fast disk's
+// rate) runs on to the right, and what a wider figure before it left there is blanked when it
+// narrows again, so that no digit of an old figure stays behind a new one.
+void WriteTotalsFigure(double value, int width, std::string_view unit, uint8_t& cells) {
+  char text[kNumberTextMax];
+  int n = FormatReal(value, width, 2, text);
+  WriteText(std::string_view(text, n));
+  WriteText(unit);
+  n += static_cast<int>(unit.size());
+  for (int i = n; i < cells; ++i) WriteChar(' ');
+  cells = static_cast<uint8_t>(n);
+}
+
 void WriteTotalsRow(Brenik& b, const Moment& end) {
   SetTextColour(13);
   Span total = SpanBetween(b.StartTime, end);
@@ -127,10 +140,9 @@ void WriteTotalsRow(Brenik& b, const Moment& end) {
   MoveCursor(52, 3);
   if (b.TotalRateFormed) {
     double rate = static_cast<double>(b.TotalRead) / b.TotalTime / 1024;
-    WriteReal(rate, 8, 2);
+    WriteTotalsFigure(rate, 8, "", b.TotalRateCells);
     MoveCursor(15, 3);
-    WriteReal(rate / 150, 7, 2);
-    WriteChar('x');
+    WriteTotalsFigure(rate / 150, 7, "x", b.TotalIndexCells);
   } else {
     WriteText("   N/A");
   }

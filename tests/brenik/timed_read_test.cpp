@@ -256,6 +256,24 @@ TEST_F(TimedRead, FineTimerGivesRatesToShortSpans) {
   }
 }
 
+// A totals rate wider than its field runs on to the right; when a later one is narrower, no
+// digit of the wider one stays behind it. S\\A is tested first (subdirectories before files).
+TEST_F(TimedRead, ATotalsRateThatNarrowsLeavesNoDigitBehind) {
+  MakeDir("S");
+  temp_.File("data/S/A", 20480000, true);
+  MakeFile("B", 10);
+  Start();
+  tm_->machine->fine_timer = true;
+  tm_->clock.fine_tick_us_ = 1000;
+  tm_->KeyAfterPolls('x', 1000000);  // never seen: keeps a poll count out of the way
+  ASSERT_EQ(Run({"D:\\", "/d"}), 0);
+  const Screen& s = Credits();
+  // After S\\A: 20480000 bytes in 2 ms, 10000000.00; at the end 20480010 bytes in 7 ms (the
+  // tick after the subdirectory lasts 3 ms).
+  EXPECT_EQ(Text(s, 52, 3, 13), "2857144.25   ");
+  EXPECT_EQ(Text(s, 15, 3, 12), "19047.63x   ");
+}
+
 TEST_F(TimedRead, SameTopRateTwiceKeepsTheFirst) {
   MakeFile("A", 204800);
   MakeFile("B", 204800);
