@@ -151,7 +151,8 @@ constexpr ProgramAbout kAbout = {
     "  /?    the program's own help and about text (exit code 1)\n"
     "A switch begins with / or - and may stand anywhere; only its second letter counts.\n"
     "Keys: Space skips the file being read; Esc pauses, and Esc again cancels the run.\n",
-    "  VORN_CACHE=keep        read through the host's page cache instead of dropping it\n",
+    "  VORN_CACHE=keep        read through the host's page cache instead of dropping it\n"
+    "  VORN_TIMING=fine       time in microseconds: a rate for every span of 100 us or more\n",
 };
 
 }  // namespace
