@@ -10,10 +10,10 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,9 +29,10 @@
 #include <map>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/host/ahead_limits.h"
 
 namespace vorn {
 
@@ -44,22 +45,10 @@ int ProcessorsForHost() {
 }
 
 constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search itself reads
-constexpr size_t kMaxRecordsAhead = size_t{1} << 16;
-constexpr size_t kMaxBytesAhead = size_t{16} << 20;
 constexpr int kMaxThreads = 8;
 constexpr size_t kDoneBatch = 32;   // listings dropped, closed together
 constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
 constexpr int kWaitSpins = 2000;    // about a millisecond
-// Directories the pool may open ahead of the walk. Of what the process may open, a quarter
-// (at most 256) is the most the pool holds at once: the listings read ahead, and besides them
-// those the walk has claimed and those dropped but not yet closed, up to a batch of each.
-size_t OpenAheadBudget() {
-  rlimit files;
-  size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
-  size_t share = std::min<size_t>(256, limit / 4);
-  return share > kClaimBatch + kDoneBatch ? share - kClaimBatch - kDoneBatch : 0;
-}
-constexpr size_t kMinOpenAhead = 4;  // fewer is not worth the threads
 
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
@@ -174,13 +163,19 @@ struct Listing {
 
 struct PoolState {
   explicit PoolState(int n)
-      : threads(n), crowded(n + 1 > ProcessorsForHost()), max_open(OpenAheadBudget()) {}
-  const int threads;
+      : limits(LimitsAhead(n)),
+        threads(limits.threads),
+        crowded(threads + 1 > ProcessorsForHost()),
+        max_open(limits.open_dirs),
+        max_records(limits.records),
+        max_bytes(limits.bytes) {}
+  const AheadLimits limits;
+  int threads;  // those running, once begun
   // More threads (the walk's among them) than processors: a thread that is not running is
   // mostly waiting for its turn on one, so the walk waits longer before it lists a directory
   // a thread has begun itself (doing that work twice makes the walk as slow as one thread).
   const bool crowded;
-  const size_t max_open;
+  const size_t max_open, max_records, max_bytes;  // held ahead at most
   ShortLock mu;
   std::condition_variable_any work_cv;   // a listing may be read
   std::condition_variable_any ready_cv;  // a listing was opened or a chunk is ready
@@ -248,11 +243,9 @@ struct PoolState {
   bool begun = false;
   std::atomic<bool> stopping{false};
   bool stopped = false;  // the threads have ended
-  std::vector<std::thread> workers;
+  std::vector<pthread_t> workers;
 
-  bool RoomAhead() const {
-    return records_ahead < kMaxRecordsAhead && bytes_ahead < kMaxBytesAhead;
-  }
+  bool RoomAhead() const { return records_ahead < max_records && bytes_ahead < max_bytes; }
 
   void Account(Chunk& c, bool add) {
     if (c.counted == add) return;
@@ -266,8 +259,8 @@ struct PoolState {
   // Threads that found no room ahead are woken only once a good part of it is free again, so
   // that the walk, consuming, does not wake them for every chunk.
   void Freed() {
-    if (starved && records_ahead < kMaxRecordsAhead / 4 * 3 &&
-        bytes_ahead < kMaxBytesAhead / 4 * 3 && open_ahead < max_open / 4 * 3) {
+    if (starved && records_ahead < max_records / 4 * 3 && bytes_ahead < max_bytes / 4 * 3 &&
+        open_ahead < max_open / 4 * 3) {
       starved = false;
       if (idle > 0) work_cv.notify_all();
     }
@@ -396,6 +389,17 @@ void Open(Listing& l, const Listing& parent) {
   } else if (fstat(l.fd, &l.dir_stat) == 0) {
     l.settled = Settled(l.dir_stat);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A thread's start: it keeps the pool's state alive until it ends.
+void* Worker(void* state) {
+  std::unique_ptr<std::shared_ptr<PoolState>> pool(static_cast<std::shared_ptr<PoolState>*>(state));
+  (*pool)->Work();
+  return nullptr;
 }
 
 }  // namespace
@@ -670,12 +674,36 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
     s.unclaimed.emplace(root->place, root);
     s.Queue(root);
   }
-  // The threads take no signals: the program's own thread handles them all.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  for (int i = 0; i < s.threads; ++i) s.workers.emplace_back([state = state_] { state->Work(); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // Under a tight limit on memory the threads share the program's malloc arena: one of their
+  // own each would reserve more address space than the limit leaves.
+  if (s.limits.share_arena) mallopt(M_ARENA_MAX, 1);
+  pthread_attr_t attr;
+  int started = 0;
+  if (pthread_attr_init(&attr) == 0) {
+    pthread_attr_setstacksize(&attr, std::max<size_t>(kAheadStackBytes, PTHREAD_STACK_MIN));
+    // The threads take no signals: the program's own thread handles them all.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    // A thread that cannot start (no memory or no process left for it) is left out: the others,
+    // or the walk alone, read the same.
+    for (; started < s.threads; ++started) {
+      auto* state = new std::shared_ptr<PoolState>(state_);
+      pthread_t thread;
+      if (pthread_create(&thread, &attr, Worker, state) != 0) {
+        delete state;
+        break;
+      }
+      s.workers.push_back(thread);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    pthread_attr_destroy(&attr);
+  }
+  {
+    std::lock_guard<ShortLock> lock(s.mu);
+    s.threads = started;
+  }
+  if (started == 0) Stop();
 }
 
 std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
@@ -759,7 +787,7 @@ void ListingPool::Stop() {
     s.work_cv.notify_all();
     s.ready_cv.notify_all();
   }
-  for (std::thread& t : s.workers) t.join();
+  for (pthread_t t : s.workers) pthread_join(t, nullptr);
   std::lock_guard<ShortLock> lock(s.mu);
   s.stopped = true;
   s.PassClaimed(s.claimed_ahead.size());
@@ -782,10 +810,11 @@ void SetAheadPatience(std::chrono::nanoseconds wait) {
 
 int AheadThreadsForHost() {
   int n = ProcessorsForHost();
-  // Without room for a few directories of its own, the pool would take descriptors the walk
-  // itself needs: no threads then.
-  if (n <= 1 || OpenAheadBudget() < kMinOpenAhead) return 0;
-  return std::min(n, kMaxThreads);
+  return n <= 1 ? 0 : std::min(n, kMaxThreads);
+}
+
+int ListingPool::Threads() const {
+  return state_->threads;
 }
 
 }  // namespace vorn

@@ -50,6 +50,7 @@ class AheadListing {
 
 class ListingPool {
  public:
+  // With at most `threads` threads, as many as the process's limits leave room for.
   explicit ListingPool(int threads);
   ~ListingPool();  // stops the threads
   ListingPool(const ListingPool&) = delete;
@@ -67,6 +68,8 @@ class ListingPool {
   // not yet read end early, and the walk reads on in those it took.
   void Stop();
   bool Stopped() const;
+  // The threads it reads with: before Begin those it will start; after, those it started.
+  int Threads() const;
 
  private:
   std::shared_ptr<PoolState> state_;
@@ -78,7 +81,7 @@ void SetAheadPatience(std::chrono::nanoseconds wait);
 constexpr std::chrono::nanoseconds kDefaultAheadPatience{300000};
 
 // The threads that pay on this host for reading ahead: the processors the program may run on,
-// at most 8; 0 when there is only one.
+// at most 8; 0 when there is only one. (The process's limits may leave room for fewer.)
 int AheadThreadsForHost();
 
 }  // namespace vorn

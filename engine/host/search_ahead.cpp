@@ -12,6 +12,11 @@ SearchAhead::SearchAhead(bool wanted) {
   int threads = m.search_threads < 0 ? AheadThreadsForHost() : m.search_threads;
   if (!wanted || threads <= 0 || previous_) return;
   pool_ = std::make_unique<ListingPool>(threads);
+  // The limits on open files and memory may leave no room for a thread.
+  if (pool_->Threads() == 0) {
+    pool_.reset();
+    return;
+  }
   m.listing_pool = pool_.get();
 }
 

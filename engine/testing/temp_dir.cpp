@@ -2,11 +2,14 @@
 #include "engine/testing/temp_dir.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,6 +89,22 @@ void TempDir::Chain(std::string_view relative, int levels, int files) const {
     dir += "/d";
     for (int f = 1; f <= files; ++f) File(dir + "/f" + std::to_string(f), 1);
   }
+}
+
+void TempDir::AgeDirectories() const {
+  nftw(
+      root_.c_str(),
+      [](const char* path, const struct stat* st, int, FTW*) {
+        if (S_ISDIR(st->st_mode)) {
+          timespec times[2];
+          clock_gettime(CLOCK_REALTIME, &times[0]);
+          times[0].tv_sec -= 3600;
+          times[1] = times[0];
+          utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+        }
+        return 0;
+      },
+      64, FTW_PHYS);
 }
 
 void TempDir::Write(std::string_view relative, std::string_view content) const {

@@ -30,6 +30,9 @@ class TempDir {
   // `levels` directories named "d", each in the one before, below `relative`; each of them
   // holds `files` files of 1 byte named f1, f2 ...
   void Chain(std::string_view relative, int levels, int files) const;
+  // Sets the modification time of every directory below the root (and its own) an hour back, as
+  // for a tree that has not changed for a while: a walk reads only such directories ahead.
+  void AgeDirectories() const;
   // A file holding exactly `content`; missing parent directories are made.
   void Write(std::string_view relative, std::string_view content) const;
   // The whole content of a file.

@@ -153,6 +153,28 @@ TEST_F(Binary, TreesDeeperThanTheOpenFileLimitAreTestedWhole) {
   }
 }
 
+// A limit on address space set before brenik starts: the pre-scan reads ahead with as many
+// threads as the limit leaves room for, none if need be, and every file is tested.
+TEST_F(Binary, TightMemoryLimitsTestEveryFile) {
+  if (kSanitizedBuild) {
+    GTEST_SKIP() << "the sanitizers' runtime reserves terabytes of address space";
+  }
+  for (int d = 0; d < 10; ++d) {
+    for (int f = 0; f < 20; ++f) MakeFile("bt/D" + std::to_string(d) + "/f" + std::to_string(f), f);
+  }
+  temp_.AgeDirectories();
+  for (int kib : {12000, 20000, 30000, 40000, 60000, 100000, 200000, 300000}) {
+    SCOPED_TRACE(testing::Message() << "ulimit -v " << kib);
+    ShellRun run = RunShellLimited("cd " + work_ + " && VORN_TICK=0 VORN_DRIVE_D=" + data_ +
+                                       " exec " + ::vorn::Binary() + " 'D:\\bt\\*.*' /d",
+                                   RLIMIT_AS, uint64_t{1024} * kib);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.out.find(" Tested 200 files. Error files: 0\n  1900 bytes read"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 // In a terminal the screen shows the panels while brenik waits at its credits, and the summary
 // stays after it ends. The key is typed only once the credits show: one typed earlier would be
 // taken by the run.

@@ -218,6 +218,36 @@ TEST(DendrowBinary, TreesDeeperThanTheOpenFileLimitGiveTheSameTotals) {
   }
 }
 
+// A limit on address space set before dendrow starts: reading ahead starts as many threads as
+// the limit leaves room for, each with a small stack and, under a tight limit, no malloc arena
+// of its own; a thread that cannot start is left out. The scan needs a few MB by itself: from
+// 8 MB on, every run ends with the totals of a run without the limit.
+TEST(DendrowBinary, TightMemoryLimitsGiveTheSameTotals) {
+  if (kSanitizedBuild) {
+    GTEST_SKIP() << "the sanitizers' runtime reserves terabytes of address space";
+  }
+  TempDir tree;
+  for (int d = 0; d < 30; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      tree.File("D" + std::to_string(d) + "/S" + std::to_string(f % 3) + "/f" + std::to_string(f),
+                f * 1000, true);
+    }
+  }
+  tree.AgeDirectories();
+  std::string run = "cd " + ShellQuoted(tree.Root()) + " && exec " + ShellQuoted(Binary());
+  ShellRun free = RunShell(run + " </dev/null");
+  ASSERT_EQ(free.exit_code, 0);
+  ASSERT_NE(free.out.find(" Found: 1800 files, 120 dirs;"), std::string::npos) << free.out;
+  for (int kib : {8000, 12000, 20000, 30000, 40000, 60000, 100000, 160000, 200000, 300000}) {
+    SCOPED_TRACE(testing::Message() << "ulimit -v " << kib);
+    for (int again = 0; again < 3; ++again) {
+      ShellRun limited = RunShellLimited(run, RLIMIT_AS, uint64_t{1024} * kib);
+      EXPECT_EQ(limited.exit_code, 0);
+      EXPECT_EQ(limited.out, free.out);
+    }
+  }
+}
+
 // The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input
 // kept (its echo, Esc as ^[, shows that the keys have arrived), until the test tells it to go, and
 // dendrow takes the waiting keys when it switches the terminal to raw input. Each key other than

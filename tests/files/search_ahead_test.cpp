@@ -7,7 +7,6 @@
 // directories back, and the walk is the same as one that had handles enough.
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,24 +74,6 @@ Outcome WalkOnce(const std::string& root, int threads, const WalkSetup& setup) {
   out.result = WalkTree("D:\\", out.files, out.dirs, out.bytes, 2, true);
   out.taken_ahead = tm.machine->listings_taken_ahead;
   return out;
-}
-
-// Sets the modification time of every directory below `root` an hour back, as for a tree that
-// has not changed for a while: only such directories are read ahead.
-void Settle(const std::string& root) {
-  nftw(
-      root.c_str(),
-      [](const char* path, const struct stat* st, int, FTW*) {
-        if (S_ISDIR(st->st_mode)) {
-          timespec times[2];
-          clock_gettime(CLOCK_REALTIME, &times[0]);
-          times[0].tv_sec -= 3600;
-          times[1] = times[0];
-          utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
-        }
-        return 0;
-      },
-      64, FTW_PHYS);
 }
 
 using Maker = std::function<void(const TempDir& tree, std::mt19937& rng)>;
@@ -223,7 +204,7 @@ void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true) {
   for (const TempDir* tree : {&one_thread, &ahead}) {
     std::mt19937 rng(seed);
     c.make(*tree, rng);
-    Settle(tree->Root());
+    tree->AgeDirectories();
   }
   WalkSetup setup = c.setup;
   if (c.changes) setup.hook = Changes(one_thread);
@@ -299,7 +280,7 @@ TEST(SearchAhead, ListingsOutOfHandlesTakeThemBackAndTheWalkIsTheSame) {
     TempDir tree;
     std::mt19937 rng(5);
     t.make(tree, rng);
-    Settle(tree.Root());
+    tree.AgeDirectories();
     Outcome want = WalkOnce(tree.Root(), 0, {});
     ASSERT_EQ(want.result, 0);
     for (int threads : {0, 4}) {
