@@ -64,9 +64,9 @@ void BM_WriteInt10(benchmark::State& state) {
 BENCHMARK(BM_WriteInt10);
 
 // Every cell of a 50-row screen changes (character and colour) between two frames.
-void BM_RenderFullScreenChange(benchmark::State& state) {
+void RenderFullScreenChange(benchmark::State& state, Palette palette) {
   Screen screen(50);
-  Renderer renderer;
+  Renderer renderer(palette);
   std::string out;
   out.reserve(1 << 16);
   uint8_t k = 0;
@@ -85,7 +85,15 @@ void BM_RenderFullScreenChange(benchmark::State& state) {
   }
   state.counters["frame_bytes"] = static_cast<double>(bytes);
 }
+void BM_RenderFullScreenChange(benchmark::State& state) {
+  RenderFullScreenChange(state, Palette::kTerminal16);
+}
 BENCHMARK(BM_RenderFullScreenChange);
+// The same in the VGA colours, whose 24-bit SGR are longer.
+void BM_RenderFullScreenChangeVga(benchmark::State& state) {
+  RenderFullScreenChange(state, Palette::kVga);
+}
+BENCHMARK(BM_RenderFullScreenChangeVga);
 
 uint64_t ThreadNs() {
   timespec ts;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "engine/codec/cp437.h"
 
@@ -28,17 +29,34 @@ const std::array<Glyph, 256>& Glyphs() {
   return table;
 }
 
-// DOS colours are numbered blue-green-red from bit 0, ANSI colours red-green-blue.
-constexpr int AnsiColour(int dos) {
-  return (dos & 0xA) | ((dos & 1) << 2) | ((dos & 4) >> 2);
+// One palette's SGR parameters, in DOS colour order (blue, green, red from bit 0; bright +8):
+// the foreground of each of the 16 colours, the background of the first 8. Literal text, held
+// with its length: a signal handler draws with them too.
+struct PaletteCodes {
+  std::string_view foreground[16];
+  std::string_view background[8];
+};
+// The terminal's 16 colours are numbered red, green, blue from bit 0.
+constexpr PaletteCodes kTerminal16Codes = {{"30", "34", "32", "36", "31", "35", "33", "37", "90",
+                                            "94", "92", "96", "91", "95", "93", "97"},
+                                           {"40", "44", "42", "46", "41", "45", "43", "47"}};
+// The VGA text palette: 0x00, or 0xAA for a colour bit, 0x55 more in all three for bright, and
+// brown with green at 0x55 instead of 0xAA.
+constexpr PaletteCodes kVgaCodes = {
+    {"38;2;0;0;0", "38;2;0;0;170", "38;2;0;170;0", "38;2;0;170;170", "38;2;170;0;0",
+     "38;2;170;0;170", "38;2;170;85;0", "38;2;170;170;170", "38;2;85;85;85", "38;2;85;85;255",
+     "38;2;85;255;85", "38;2;85;255;255", "38;2;255;85;85", "38;2;255;85;255", "38;2;255;255;85",
+     "38;2;255;255;255"},
+    {"48;2;0;0;0", "48;2;0;0;170", "48;2;0;170;0", "48;2;0;170;170", "48;2;170;0;0",
+     "48;2;170;0;170", "48;2;170;85;0", "48;2;170;170;170"}};
+
+const PaletteCodes& CodesOf(Palette palette) {
+  return palette == Palette::kVga ? kVgaCodes : kTerminal16Codes;
 }
 
-int ForegroundCode(uint8_t attr) {
-  int c = AnsiColour(attr & 0x0F);
-  return c < 8 ? 30 + c : 90 + c - 8;
-}
-int BackgroundCode(uint8_t attr) {
-  return 40 + AnsiColour((attr >> 4) & 0x07);
+template <class Out>
+void Append(Out& out, std::string_view text) {
+  out.append(text.data(), text.size());
 }
 
 template <class Out>
@@ -49,18 +67,19 @@ void AppendNumber(Out& out, int n) {
 }
 
 template <class Out>
-void AppendAttrSgr(Out& out, uint8_t attr) {
+void AppendAttrSgr(Out& out, uint8_t attr, Palette palette) {
+  const PaletteCodes& codes = CodesOf(palette);
   out += "\x1B[0;";
-  AppendNumber(out, ForegroundCode(attr));
+  Append(out, codes.foreground[attr & 0x0F]);
   out += ';';
-  AppendNumber(out, BackgroundCode(attr));
+  Append(out, codes.background[(attr >> 4) & 0x07]);
   if (attr & 0x80) out += ";5";
   out += 'm';
 }
 
 }  // namespace
 
-Renderer::Renderer() {
+Renderer::Renderer(Palette palette) : palette_(palette) {
   Forget();
 }
 
@@ -69,9 +88,9 @@ void Renderer::Forget() {
   col_ = row_ = attr_ = cursor_style_ = cursor_shown_ = -1;
 }
 
-std::string Renderer::AttrSgr(uint8_t attr) {
+std::string Renderer::AttrSgr(uint8_t attr, Palette palette) {
   std::string out;
-  AppendAttrSgr(out, attr);
+  AppendAttrSgr(out, attr, palette);
   return out;
 }
 
@@ -104,19 +123,20 @@ template <class Out>
 void Renderer::SetAttr(uint8_t attr, Out& out) {
   if (attr_ == attr) return;
   if (attr_ < 0) {
-    AppendAttrSgr(out, attr);
+    AppendAttrSgr(out, attr, palette_);
   } else {
+    const PaletteCodes& codes = CodesOf(palette_);
     auto old = static_cast<uint8_t>(attr_);
     out += "\x1B[";
     bool first = true;
-    auto part = [&](int code) {
+    auto part = [&](std::string_view code) {
       if (!first) out += ';';
-      AppendNumber(out, code);
+      Append(out, code);
       first = false;
     };
-    if ((old ^ attr) & 0x0F) part(ForegroundCode(attr));
-    if ((old ^ attr) & 0x70) part(BackgroundCode(attr));
-    if ((old ^ attr) & 0x80) part(attr & 0x80 ? 5 : 25);
+    if ((old ^ attr) & 0x0F) part(codes.foreground[attr & 0x0F]);
+    if ((old ^ attr) & 0x70) part(codes.background[(attr >> 4) & 0x07]);
+    if ((old ^ attr) & 0x80) part(attr & 0x80 ? "5" : "25");
     out += 'm';
   }
   attr_ = attr;

@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kSettingsBefore =
     "Settings (environment):\n"
     "  VORN_DRIVE_C=DIR ...   the host directory of a drive letter (C: is / unless set)\n"
-    "  VORN_ROWS=25|43|50     the screen height (default: the tallest that fits)\n";
+    "  VORN_ROWS=25|43|50     the screen height (default: the tallest that fits)\n"
+    "  VORN_COLOURS=16|vga    the terminal's 16 colours or the exact VGA colours (default: vga\n"
+    "                         where COLORTERM is truecolor or 24bit)\n";
 constexpr const char* kSettingsAfter =
     "  VORN_SCREEN_DUMP=FILE  the screen's cells written to FILE at the end\n"
     "  VORN_TICK=N            for tests: a simulated clock, N hundredths a reading\n"

@@ -53,6 +53,21 @@ uint64_t NumberSetting(const char* name, uint64_t fallback, uint64_t max) {
   return n;
 }
 
+// VORN_COLOURS = 16 or vga; unset, the VGA colours where the terminal says that it takes
+// 24-bit colour.
+Palette ChoosePalette() {
+  if (const char* colours = Setting("VORN_COLOURS")) {
+    std::string_view value(colours);
+    if (value == "16") return Palette::kTerminal16;
+    if (value == "vga") return Palette::kVga;
+    SettingError("VORN_COLOURS", "must be 16 or vga");
+  }
+  const char* colorterm = std::getenv("COLORTERM");
+  std::string_view terminal_says(colorterm ? colorterm : "");
+  return terminal_says == "truecolor" || terminal_says == "24bit" ? Palette::kVga
+                                                                  : Palette::kTerminal16;
+}
+
 // A line the program said for the host, after its name, in UTF-8: its CP437 text is shown as
 // the screen shows it, so no byte of it reaches a terminal as a control.
 void WriteHostLine(const std::string& text) {
@@ -155,6 +170,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     if (std::string_view(timing) != "fine") SettingError("VORN_TIMING", "must be fine");
     machine.fine_timer = true;
   }
+  const Palette palette = ChoosePalette();
 
   const char* dump_path = Setting("VORN_SCREEN_DUMP");
   int dump_fd = dump_path ? OpenScreenDump(dump_path) : -1;
@@ -174,7 +190,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   std::unique_ptr<Keyboard> keyboard;
   PlainDisplay* plain = nullptr;
   if (terminal) {
-    TerminalParts parts = OpenTerminal(machine.screen, STDOUT_FILENO, STDIN_FILENO);
+    TerminalParts parts = OpenTerminal(machine.screen, STDOUT_FILENO, STDIN_FILENO, palette);
     display = std::move(parts.display);
     keyboard = std::move(parts.keyboard);
   } else {

@@ -12,23 +12,20 @@
 namespace vorn {
 namespace {
 
-// A whole frame drawn from scratch, with a cursor move and a full colour change before every
-// cell of the tallest screen, stays below this: held from the start, so that drawing from the
-// frame ticker's thread never allocates.
-constexpr size_t kFrameBytes = 1 << 17;
-
 // Between the waits for keys and the delays the frame ticker raises Screen::draw_due about 30
 // times a second, so that a program writing thousands of times a second spends next to nothing
 // on its terminal.
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {
+  TerminalDisplay(const Screen& screen, int fd, Palette palette)
+      : screen_(screen), fd_(fd), renderer_(palette) {
     if (!tty::Size(fd_, &columns_, &rows_)) {
       columns_ = Screen::kColumns;
       rows_ = screen_.Rows();
     }
-    frame_.reserve(kFrameBytes);
-    tty::Install(fd_, screen_);
+    // Held from the start, so that drawing from the frame ticker's thread never allocates.
+    frame_.reserve(Renderer::kMaxFrameBytes);
+    tty::Install(fd_, screen_, palette);
     PushUp(frame_);
     Send();
     Draw();
@@ -153,9 +150,9 @@ int TerminalScreenRows(int out_fd, int requested) {
   return 25;
 }
 
-TerminalParts OpenTerminal(const Screen& screen, int out_fd, int in_fd) {
+TerminalParts OpenTerminal(const Screen& screen, int out_fd, int in_fd, Palette palette) {
   TerminalParts parts;
-  parts.display = std::make_unique<TerminalDisplay>(screen, out_fd);
+  parts.display = std::make_unique<TerminalDisplay>(screen, out_fd, palette);
   if (tty::EnterRaw(in_fd)) {
     parts.keyboard = std::make_unique<TerminalKeyboard>(in_fd, parts.display.get());
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/codec/renderer.h"
 #include "engine/dos/devices.h"
 
 namespace vorn {
@@ -20,7 +21,7 @@ struct TerminalParts {
   std::unique_ptr<Keyboard> keyboard;  // null when `in_fd` is not a terminal
 };
 
-// Takes the terminal over for `screen`.
-TerminalParts OpenTerminal(const Screen& screen, int out_fd, int in_fd);
+// Takes the terminal over for `screen`, drawn in `palette` (also when a signal handler draws).
+TerminalParts OpenTerminal(const Screen& screen, int out_fd, int in_fd, Palette palette);
 
 }  // namespace vorn

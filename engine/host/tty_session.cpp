@@ -33,10 +33,9 @@ volatile sig_atomic_t g_drawing = 0;  // the thread that draws, 0: none
 volatile sig_atomic_t g_ending = 0;
 const Screen* g_screen = nullptr;
 
-// A whole frame drawn from scratch, built where nothing may allocate: the tallest screen with a
-// cursor move and a full colour change before every cell is well below this.
-char g_frame_bytes[1 << 17];
-Renderer g_handler_renderer;
+// A whole frame drawn from scratch, built where nothing may allocate.
+char g_frame_bytes[Renderer::kMaxFrameBytes];
+Renderer g_handler_renderer;  // in the display's palette once installed
 
 constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -200,7 +199,8 @@ bool EnterRaw(int in_fd) {
   return true;
 }
 
-void Install(int out_fd, const Screen& screen) {
+void Install(int out_fd, const Screen& screen, Palette palette) {
+  g_handler_renderer = Renderer(palette);
   g_out_fd = out_fd;
   g_ending = 0;
   g_screen = &screen;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/cells/screen.h"
+#include "engine/codec/renderer.h"
 
 namespace vorn::tty {
 
@@ -17,9 +18,9 @@ bool EnterRaw(int in_fd);
 
 // Installs the handlers: SIGTSTP gives the terminal on `out_fd` back and stops, SIGCONT takes it
 // again and draws `screen` at once; SIGWINCH asks for a repaint. A signal that ends the program
-// (see ending_signals.h) draws `screen` as it stands and gives the terminal back. Signals that
-// were ignored stay ignored.
-void Install(int out_fd, const Screen& screen);
+// (see ending_signals.h) draws `screen` as it stands and gives the terminal back. Handlers draw
+// in `palette`, as the display does. Signals that were ignored stay ignored.
+void Install(int out_fd, const Screen& screen, Palette palette);
 
 // Gives the terminal back (settings, colours, cursor shape and visibility, the cursor on the
 // line after `prompt_row`, or on a new line when 0) and removes the handlers.

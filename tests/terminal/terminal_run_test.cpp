@@ -222,11 +222,8 @@ TEST(PlainRun, AScreenDumpThatCannotBeWrittenEndsWithCode2) {
     int exit_code;
     bool ran;
   } cases[] = {
-      {temp.Host("missing/dump"), 2, false},
-      {temp.Host("dir"), 2, false},
-      {"/dev/full", 2, true},
-      {temp.Host("new"), 0, true},
-      {temp.Host("old"), 0, true},
+      {temp.Host("missing/dump"), 2, false}, {temp.Host("dir"), 2, false}, {"/dev/full", 2, true},
+      {temp.Host("new"), 0, true},           {temp.Host("old"), 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -453,6 +450,66 @@ TEST(TerminalRun, ALineOfBellsRingsOncePerFrame) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2);
 }
 
+// Where the screen is drawn in the VGA colours (24-bit SGR) rather than the terminal's 16: where
+// COLORTERM says the terminal takes 24-bit colour, unless VORN_COLOURS forces either.
+TEST(TerminalRun, ColoursAsTheTerminalAndTheSettingSay) {
+  struct Case {
+    const char* colorterm;
+    const char* colours;
+    bool vga;
+  } cases[] = {
+      {"truecolor", "", true}, {"24bit", "", true},        {"", "", false},
+      {"256color", "", false}, {"truecolor", "16", false}, {"", "vga", true},
+  };
+  auto any_key = [](const std::string& out, int master) {
+    if (out.find("Press") != std::string::npos) (void)!write(master, "x", 1);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("COLORTERM=") + c.colorterm + " VORN_COLOURS=" + c.colours);
+    PtyRun run = RunOnPty(
+        {VORN_CONSOLE_DEMO, "box"},
+        {std::string("COLORTERM=") + c.colorterm, std::string("VORN_COLOURS=") + c.colours}, 100,
+        30, any_key);
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_NE(run.out.find("120"), std::string::npos) << run.out;  // "Key 120": the key arrived
+    // "Yellow on blue" (attribute 0x1E) and nothing in the other palette.
+    if (c.vga) {
+      EXPECT_NE(run.out.find("38;2;255;255;85;48;2;0;0;170m"), std::string::npos) << run.out;
+      EXPECT_FALSE(std::regex_search(run.out, std::regex("[\\[;](3|4|9)[0-7]m"))) << run.out;
+    } else {
+      EXPECT_NE(run.out.find("\x1B[93;44m"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("38;2;"), std::string::npos) << run.out;
+    }
+  }
+}
+
+// A signal handler draws in the display's palette: after Ctrl-C the final frame, drawn from
+// scratch by the handler between its two cancelling CAN bytes, has the colours of the screen.
+TEST(TerminalRun, ASignalHandlerDrawsInTheDisplaysPalette) {
+  for (const char* colours : {"16", "vga"}) {
+    SCOPED_TRACE(colours);
+    bool interrupted = false;
+    auto ctrl_c = [&](const std::string& out, int master) {
+      if (!interrupted && out.find("Working") != std::string::npos) {
+        interrupted = write(master, "\x03", 1) == 1;
+      }
+    };
+    PtyRun run = RunOnPty({VORN_CONSOLE_DEMO, "busy"}, {std::string("VORN_COLOURS=") + colours},
+                          100, 30, ctrl_c);
+    ASSERT_TRUE(interrupted) << run.out;
+    size_t given_back = run.out.rfind('\x18');
+    ASSERT_NE(given_back, std::string::npos) << run.out;
+    size_t drawn = run.out.rfind('\x18', given_back - 1);
+    ASSERT_NE(drawn, std::string::npos) << run.out;
+    std::string frame = run.out.substr(drawn, given_back - drawn);
+    EXPECT_NE(frame.find("Working"), std::string::npos) << frame;
+    EXPECT_NE(frame.find(std::string(colours) == "vga" ? "\x1B[0;38;2;170;170;170;48;2;0;0;0m"
+                                                       : "\x1B[0;37;40m"),
+              std::string::npos)
+        << frame;
+  }
+}
+
 // Malformed settings end the run before it starts, with a message naming the setting and exit
 // code 2; good ones are taken.
 TEST(PlainRun, MalformedSettingsEndTheRunWithCode2) {
@@ -469,6 +526,10 @@ TEST(PlainRun, MalformedSettingsEndTheRunWithCode2) {
       {"VORN_TIMING=fine", 0},
       {"VORN_TIMING=coarse", 2},
       {"VORN_TIMING=FINE", 2},
+      {"VORN_COLOURS=16", 0},
+      {"VORN_COLOURS=vga", 0},
+      {"VORN_COLOURS=VGA", 2},
+      {"VORN_COLOURS=256", 2},
       {"VORN_DRIVE_D='" + temp.Host("dir") + "'", 0},
       {"VORN_DRIVE_D='" + temp.Host("dir") + "/'", 0},
       {"VORN_DRIVE_D='" + temp.Host("missing") + "'", 2},
