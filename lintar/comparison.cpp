@@ -132,6 +132,12 @@ void WriteSameLines(LintarState& s, SearchMethod search) {
 }
 }  // namespace
 
+void WriteEscPressed(const LintarState& s) {
+  WriteText("Esc Pressed (Line ");
+  WriteInt(s.LineNo);
+  WriteText("). Bye...");
+}
+
 void WriteReport(LintarState& s, SearchMethod search) {
   CloseText(s.File1);
   IoCheck();
@@ -153,9 +159,7 @@ void WriteReport(LintarState& s, SearchMethod search) {
   }
   TextAttr = 14;
   if (s.EscPressed) {
-    WriteText("Esc Pressed (Line ");
-    WriteInt(s.LineNo);
-    WriteText("). Bye...");
+    WriteEscPressed(s);
   } else {
     // The verdicts rest on the lines compared: a first file that changed since it was counted
     // must not be reported both as wholly found and as not found at all.

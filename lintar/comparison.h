@@ -13,5 +13,8 @@ void ShowProgress(LintarState& s);
 void ComparePass(LintarState& s, SearchMethod search);
 // Ends the run: output file closed (with its Esc marker), the report, exit code 0.
 [[noreturn]] void WriteReport(LintarState& s, SearchMethod search);
+// The report of a pass stopped by Esc, "Esc Pressed (Line " LineNo "). Bye...", without a line
+// end, in the colour in force.
+void WriteEscPressed(const LintarState& s);
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "engine/dos/system.h"
 #include "engine/toolkit/text.h"
 #include "engine/toolkit/toolkit.h"
+#include "lintar/comparison.h"
 #include "lintar/io_errors.h"
 
 namespace vorn {
@@ -24,8 +25,28 @@ void WriteLineCount(uint32_t count) {
   WriteChar(13);
 }
 
-void OpenInput(TextFile& file, int param) {
+// Esc while an input kept its open busy: the run ends as a pass that Esc stopped before its
+// first line, no output file made and nothing compared.
+[[noreturn]] void EndByEsc(LintarState& s) {
+  WriteChar(13);
+  ClearToLineEnd();
+  s.LineNo = 1;
+  TextAttr = 14;
+  WriteEscPressed(s);
+  TextAttr = 7;
+  WriteLineEnd();
+  ExitProgram(0);
+}
+
+void OpenInput(LintarState& s, TextFile& file, int param) {
   OpenText(file);
+  // An input read once as it is opened may keep the open waiting (a FIFO whose writer comes
+  // later, a slow process substitution) or busy without end (a device): a key that waits is
+  // met as at a progress check, Esc ends the run and any other key lets the reading go on.
+  while (InterruptedByKey(file)) {
+    if (ReadKeyCode() == 27) EndByEsc(s);
+    OpenText(file);
+  }
   if (ReportIoError(ParamStr(param))) {
     TextAttr = 7;
     WriteLineEnd();
@@ -41,7 +62,7 @@ bool HeapHasRoom(const LintarState& s) {
 
 void CountFirstFile(LintarState& s) {
   WritePreparing("1st File Preparing...");
-  OpenInput(s.File1, 1);
+  OpenInput(s, s.File1, 1);
   s.Lines1 = 0;
   s.DiffCount = 0;
   s.SameCount = 0;
@@ -59,7 +80,7 @@ void LoadSecondFile(LintarState& s, SearchMethod search) {
   WritePreparing("2nd File Preparing...");
   s.Loaded2 = 0;
   s.List = ItemList::New();
-  OpenInput(s.File2, 2);
+  OpenInput(s, s.File2, 2);
   const bool indexed = search == SearchMethod::kIndexed;
   if (indexed) s.Index.Reset(s.CaseSensitive);
   // A line item that the heap cannot give ends the loading as a failed HeapHasRoom does.

@@ -28,6 +28,11 @@ class TextFile {
 void AssignText(TextFile& file, std::string_view dos_name);
 void BindToConsole(TextFile& file);
 void OpenText(TextFile& file);  // for reading
+// True when the last OpenText of `file` came back without opening it because a key waited
+// while its input kept the open busy: an input that cannot be read twice is read into its spool
+// as it is opened, and its writer may be late, slow or without end. OpenText again goes on
+// where that reading stopped.
+bool InterruptedByKey(const TextFile& file);
 // For writing: creates or empties the file, unless it is one of the files the run has opened
 // as text inputs (by device and inode, whatever name reaches it: a link, another letter case,
 // a descriptor's name under /proc/self/fd or /dev/fd, the FIFO or pipe a spool was read from).

@@ -41,8 +41,8 @@ struct DirNames {
   std::vector<std::pair<std::string, std::string>> upper_dos_to_host;
 };
 
-// An input that cannot be read twice (a pipe, a FIFO), as read once into an unlinked temporary
-// file, which every open of that input reads instead. Closed with the machine.
+// An input that cannot be read twice (a pipe, a FIFO, a device), as read once into an unlinked
+// temporary file, which every open of that input reads instead. Closed with the machine.
 struct SpoolFile {
   SpoolFile() = default;
   ~SpoolFile();
@@ -50,6 +50,18 @@ struct SpoolFile {
   SpoolFile& operator=(const SpoolFile&) = delete;
   uint64_t device = 0, inode = 0;  // the input's identity on the host
   int fd = -1;
+  // The input while it is still being read into the spool (a key stopped the reading); -1 once
+  // it has ended. A FIFO reads as ended only once a writer has been seen: until then it has
+  // none yet.
+  int source = -1;
+  bool fifo = false;
+  bool writer_seen = false;
+  // Where that reading stands: the length of the line it is in, whether a Ctrl-Z has ended the
+  // text, the bytes written, and up to where the spool's file system is known to have room.
+  uint64_t line_bytes = 0;
+  bool text_ended = false;
+  uint64_t bytes = 0;
+  uint64_t room_until = 0;
 };
 
 struct Machine {

@@ -3,10 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,6 +17,7 @@
 #include "engine/host/dos_path.h"
 #include "engine/host/exit_lines.h"
 #include "engine/host/listing_reader.h"
+#include "engine/host/text_run.h"
 #include "engine/host/text_spool.h"
 #include "engine/host/waiting_read.h"
 
@@ -32,33 +29,6 @@ constexpr size_t kReadBuffer = 1 << 18;
 constexpr size_t kTextBuffer = 1 << 16;  // writing
 // Reads at a position fetch this much, so that the lines after it come without another read.
 constexpr size_t kWindowBytes = 1 << 16;
-constexpr uint8_t kCtrlZ = 26;
-
-// The bytes at which reading a text line stops: CR, LF and Ctrl-Z.
-constexpr auto kEndsText = [] {
-  std::array<bool, 256> stops{};
-  stops['\r'] = stops['\n'] = stops[kCtrlZ] = true;
-  return stops;
-}();
-
-// The number of bytes of [p, p + n) before the first CR, LF or Ctrl-Z; n when there is none.
-// Sixteen bytes at a time where the processor can: this is the per-byte path of every text read.
-size_t TextRunLength(const char* p, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_cmpeq_epi8(v, ctrl_z));
-    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
-  }
-#endif
-  while (i < n && !kEndsText[static_cast<uint8_t>(p[i])]) ++i;
-  return i;
-}
 
 bool Pending() {
   return M().io_result != 0;
@@ -146,28 +116,31 @@ struct TextFile::State {
   size_t pos = 0, end = 0;     // reading: unread bytes are buffer[pos, end)
   uint64_t buffer_offset = 0;  // reading: the offset in the file of buffer[0]
   bool physical_end = false;
+  bool regular = false;      // reading a regular file (or a spool), which never waits in poll
+  bool interrupted = false;  // the last OpenText was cut short by a waiting key
   ExitLines exit_lines;  // writing: what a signal that ends the program still writes
   // Reading at positions: the bytes of the file from window_offset on.
   std::vector<char> window;
   uint64_t window_offset = 0;
 
-  // Reading: makes a byte available unless the file has ended; false at the end.
+  // Reading: makes a byte available unless the file has ended; false at the end. A read that
+  // waits keeps the screen drawn (a terminal is waited for in poll, a stalled regular file is
+  // watched by the frame ticker); it is not cut short by keys.
   bool Fill() {
     if (pos < end) return true;
     if (physical_end) return false;
-    while (true) {
-      ssize_t n = read(fd, buffer.data(), buffer.size());
-      if (n > 0) {
-        buffer_offset += end;
-        pos = 0;
-        end = static_cast<size_t>(n);
-        return true;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(DosCodeOfErrno(errno));
-      physical_end = true;
-      return false;
+    bool key = false;
+    ssize_t n = WaitingRead(M(), fd, regular ? WaitHow::kAtOnce : WaitHow::kPoll, buffer.data(),
+                            buffer.size(), false, &key);
+    if (n > 0) {
+      buffer_offset += end;
+      pos = 0;
+      end = static_cast<size_t>(n);
+      return true;
     }
+    if (n < 0) Fail(DosCodeOfErrno(errno));
+    physical_end = true;
+    return false;
   }
   // Writing: sends the buffered bytes to the file; with `whole_lines` (a full buffer) only up
   // to the last line end, keeping the line begun, so that the file holds whole lines whenever
@@ -252,10 +225,13 @@ void OpenText(TextFile& file) {
     return;
   }
   CloseHost(s);
+  s.interrupted = false;
   int fd = OpenExisting(s.dos_name, O_RDONLY, false);
-  if (fd >= 0) fd = ReadableAgain(M(), fd);
+  if (fd >= 0) fd = ReadableAgain(M(), fd, &s.interrupted);
   if (fd < 0) return;
   RememberTextInput(M(), fd);
+  struct stat st;
+  s.regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;
   s.buffer.resize(kReadBuffer);
@@ -385,6 +361,10 @@ void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line) {
   size_t avail = s.window.size() - (position - s.window_offset);
   line =
       std::string_view(start, TextRunLength(start, std::min<size_t>(avail, ShortStr::kMaxLength)));
+}
+
+bool InterruptedByKey(const TextFile& file) {
+  return file.state->interrupted;
 }
 
 bool AtEnd(TextFile& file) {

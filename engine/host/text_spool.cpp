@@ -3,16 +3,33 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "engine/cells/short_str.h"
 #include "engine/host/dos_path.h"
+#include "engine/host/frame_ticker.h"
+#include "engine/host/text_run.h"
+#include "engine/host/waiting_read.h"
 
 namespace vorn {
 namespace {
+
+constexpr size_t kBlockBytes = 1 << 16;
+// A line that runs past this has no end in sight. Once no key can come any more (standard
+// input has ended), reading it further is met as a key, which is then Esc: otherwise the
+// reading of an input such as /dev/zero would go on for ever.
+constexpr uint64_t kEndlessLineBytes = 1 << 20;
+// A spool leaves a twentieth of its file system free, and looks at the free space again each
+// time it has grown by at most this much.
+constexpr uint64_t kRoomStepBytes = 16 << 20;
 
 int Failed(Machine& m, int error) {
   if (m.io_result == 0) m.io_result = DosCodeOfErrno(error);
@@ -31,23 +48,6 @@ int AnonymousFile() {
   return fd;
 }
 
-// Copies everything `from` delivers to `to`; 0 or the errno of the failure.
-int CopyAll(int from, int to) {
-  char block[1 << 16];
-  while (true) {
-    ssize_t n = read(from, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, block + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : ENOSPC;
-      done += w;
-    }
-  }
-}
-
 // A reader of the spool with its own position, so that two opens never share one.
 int OpenSpool(Machine& m, int spool_fd) {
   std::string self = "/proc/self/fd/" + std::to_string(spool_fd);
@@ -56,39 +56,158 @@ int OpenSpool(Machine& m, int spool_fd) {
   return fd;
 }
 
+// How many bytes the spool on `fd` may grow by before it looks again: up to kRoomStepBytes of
+// what its file system has free beyond the twentieth that it leaves.
+uint64_t RoomToGrow(int fd) {
+  struct statvfs fs;
+  if (fstatvfs(fd, &fs) != 0) return kRoomStepBytes;
+  const uint64_t free_bytes = uint64_t{fs.f_bavail} * fs.f_frsize;
+  const uint64_t left_free = uint64_t{fs.f_blocks} * fs.f_frsize / 20;
+  return free_bytes > left_free ? std::min(free_bytes - left_free, kRoomStepBytes) : 0;
+}
+
+// Appends to `out` what the spool keeps of the input's bytes [p, p + n): of each line its first
+// 255 bytes and every byte of its line end, so that every read sees the same lines; nothing
+// from a Ctrl-Z on, which ends the text.
+void Keep(SpoolFile& spool, const char* p, size_t n, std::string& out) {
+  const char* const end = p + n;
+  while (p < end && !spool.text_ended) {
+    const size_t run = TextRunLength(p, static_cast<size_t>(end - p));
+    const uint64_t room =
+        spool.line_bytes < ShortStr::kMaxLength ? ShortStr::kMaxLength - spool.line_bytes : 0;
+    out.append(p, static_cast<size_t>(std::min<uint64_t>(run, room)));
+    spool.line_bytes += run;
+    p += run;
+    if (p == end) break;
+    if (static_cast<uint8_t>(*p) == kCtrlZ) {
+      spool.text_ended = true;
+      break;
+    }
+    out += *p++;
+    spool.line_bytes = 0;
+  }
+}
+
+// 0, or the errno of a write that failed.
+int WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+enum class Copied { kAll, kKeyWaits, kFailed };
+
+// Reads the input into its spool until it ends: its writer gone (a FIFO's once one has come,
+// as `cat` would wait for it), or the end of a device. The input is read without blocking;
+// while it keeps the reading waiting, and every frame interval while it delivers, the screen is
+// drawn and the keyboard looked at, and a key that waits stops the reading.
+Copied ReadIntoSpool(Machine& m, SpoolFile& spool, int* error) {
+  using Clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::milliseconds(FrameTicker::kFrameIntervalMs);
+  std::vector<char> block(kBlockBytes);
+  std::string kept;
+  auto next_look = Clock::now() + frame;
+  while (true) {
+    ssize_t n = read(spool.source, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    const bool no_writer_yet = n == 0 && spool.fifo && !spool.writer_seen;
+    if (no_writer_yet || (n < 0 && errno == EAGAIN)) {
+      if (!WaitReadable(m, spool.source, true, &spool.writer_seen)) return Copied::kKeyWaits;
+      continue;
+    }
+    if (n < 0) {
+      *error = errno;
+      return Copied::kFailed;
+    }
+    if (n == 0) {
+      close(spool.source);
+      spool.source = -1;
+      return Copied::kAll;
+    }
+    spool.writer_seen = true;
+    kept.clear();
+    Keep(spool, block.data(), static_cast<size_t>(n), kept);
+    if (spool.bytes + kept.size() > spool.room_until) {
+      spool.room_until = spool.bytes + RoomToGrow(spool.fd);
+      if (spool.bytes + kept.size() > spool.room_until) {
+        *error = ENOSPC;
+        return Copied::kFailed;
+      }
+    }
+    if ((*error = WriteAll(spool.fd, kept)) != 0) return Copied::kFailed;
+    spool.bytes += kept.size();
+    if (spool.line_bytes > kEndlessLineBytes && m.keyboard->EndOfInput()) {
+      return Copied::kKeyWaits;
+    }
+    const auto now = Clock::now();
+    if (now >= next_look) {
+      next_look = now + frame;
+      m.display->Refresh();
+      if (m.keyboard->KeyWaiting()) return Copied::kKeyWaits;
+    }
+  }
+}
+
+// Whether the input on `fd` can be read only once.
+bool ReadOnlyOnce(int fd, const struct stat& st) {
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && !isatty(fd));
+}
+
 }  // namespace
 
 SpoolFile::~SpoolFile() {
   if (fd >= 0) close(fd);
+  if (source >= 0) close(source);
 }
 
-int ReadableAgain(Machine& m, int fd) {
+int ReadableAgain(Machine& m, int fd, bool* key_waiting) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int error = errno;
     close(fd);
     return Failed(m, error);
   }
-  if (!S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return fd;
-  for (const auto& spool : m.spools) {
-    if (spool->device == st.st_dev && spool->inode == st.st_ino) {
+  if (!ReadOnlyOnce(fd, st)) return fd;
+  auto found = std::find_if(m.spools.begin(), m.spools.end(), [&st](const auto& spool) {
+    return spool->device == st.st_dev && spool->inode == st.st_ino;
+  });
+  if (found != m.spools.end()) {
+    close(fd);  // the spool's own reading of the input goes on, if it has not ended
+  } else {
+    auto spool = std::make_unique<SpoolFile>();
+    spool->fd = AnonymousFile();
+    if (spool->fd < 0) {
+      int error = errno;
       close(fd);
-      return OpenSpool(m, spool->fd);
+      return Failed(m, error);
+    }
+    spool->device = st.st_dev;
+    spool->inode = st.st_ino;
+    spool->source = fd;
+    spool->fifo = S_ISFIFO(st.st_mode);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    m.spools.push_back(std::move(spool));
+    found = m.spools.end() - 1;
+  }
+  SpoolFile& spool = **found;
+  if (spool.source >= 0) {
+    int error = 0;
+    switch (ReadIntoSpool(m, spool, &error)) {
+      case Copied::kAll:
+        break;
+      case Copied::kKeyWaits:
+        *key_waiting = true;
+        return -1;
+      case Copied::kFailed:
+        m.spools.erase(found);
+        return Failed(m, error);
     }
   }
-  int spool_fd = AnonymousFile();
-  int error = spool_fd < 0 ? errno : CopyAll(fd, spool_fd);
-  close(fd);
-  if (error != 0) {
-    if (spool_fd >= 0) close(spool_fd);
-    return Failed(m, error);
-  }
-  auto spool = std::make_unique<SpoolFile>();
-  spool->device = st.st_dev;
-  spool->inode = st.st_ino;
-  spool->fd = spool_fd;
-  m.spools.push_back(std::move(spool));
-  return OpenSpool(m, spool_fd);
+  return OpenSpool(m, spool.fd);
 }
 
 }  // namespace vorn

@@ -1,6 +1,15 @@
-// Inputs that cannot be read twice (a pipe, a FIFO, a process substitution, a socket), read
-// once into a spool: an unlinked temporary file that this and every later open of the same
-// input read instead, each from its start, so that every pass over it sees the same lines.
+// Inputs that cannot be read twice (a pipe, a FIFO, a process substitution, a socket, a
+// character device other than a terminal), read once into a spool: an unlinked temporary file
+// that this and every later open of the same input read instead, each from its start, so that
+// every pass over it sees the same lines.
+//
+// The input is read into the spool as it is opened, which is where such an input waits (a FIFO
+// whose writer comes later, a slow process substitution) or goes on without end (/dev/zero):
+// meanwhile the screen is drawn about 30 times a second and the keyboard looked at, and a key
+// that waits stops the reading where a later open goes on. The spool keeps of each line what a
+// read keeps, its first 255 bytes and its line end, and nothing after a Ctrl-Z, so that a line
+// without end costs it nothing; and it never fills its file system: it leaves a twentieth of it
+// free, and stops short of that with the DOS code of a full disk.
 #pragma once
 
 #include "engine/dos/machine.h"
@@ -8,9 +17,10 @@
 namespace vorn {
 
 // Takes over `fd`, just opened for reading a text file: gives it back when it can be read again
-// from its start (a regular file, a device), otherwise a new descriptor on the input's spool,
-// made now when the input has none yet. -1 with the DOS code left pending when the spool cannot
-// be made (101 for a full disk).
-int ReadableAgain(Machine& m, int fd);
+// from its start (a regular file, a block device, a terminal), otherwise a new descriptor on the
+// input's spool, read to the input's end now where it has not been yet. -1 with the DOS code
+// left pending when the spool cannot be made (101 for a full disk); -1 with `*key_waiting` set
+// and no code when a key waited while the input was being read.
+int ReadableAgain(Machine& m, int fd, bool* key_waiting);
 
 }  // namespace vorn

@@ -19,10 +19,11 @@ bool KeyAfterFrame(Machine& m, bool keys) {
 
 }  // namespace
 
-bool WaitReadable(Machine& m, int fd, bool keys) {
+bool WaitReadable(Machine& m, int fd, bool keys, bool* hung_up) {
   while (true) {
     pollfd p{fd, POLLIN, 0};
     int ready = poll(&p, 1, FrameTicker::kFrameIntervalMs);
+    if (ready > 0 && hung_up && (p.revents & POLLHUP)) *hung_up = true;
     if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // the read tells what came
     if (KeyAfterFrame(m, keys)) return false;
   }
@@ -50,7 +51,7 @@ ssize_t WaitingRead(Machine& m, int fd, WaitHow how, void* buf, size_t n, bool k
       if (key) return *key_waiting = true, errno = EINTR, -1;
       continue;
     }
-    if (error == EAGAIN) {
+    if (error == EAGAIN && (keys || how == WaitHow::kPoll)) {
       idle = how == WaitHow::kPoll;
       how = WaitHow::kPoll;
       continue;

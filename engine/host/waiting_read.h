@@ -23,14 +23,15 @@ enum class WaitHow {
 
 // One read(2) of up to `n` bytes of `fd`. With `keys`, a key that waits while the read waits
 // ends it: *key_waiting is set, and the result is -1 with errno EINTR when nothing was read, or
-// the count read so far. A regular file that answers EAGAIN (a pseudo-file opened without
-// blocking) is then waited for in poll(2). Otherwise as read(2); EINTR of any other signal is
-// a reason to read again.
+// the count read so far. With `keys`, a regular file that answers EAGAIN (a pseudo-file opened
+// without blocking, such as /proc/kmsg) is then waited for in poll(2); without, that is the
+// result. Otherwise as read(2); EINTR of any other signal is a reason to read again.
 ssize_t WaitingRead(Machine& m, int fd, WaitHow how, void* buf, size_t n, bool keys,
                     bool* key_waiting);
 
 // Waits in poll(2) until `fd` can be read, drawing the screen and, with `keys`, looking at the
-// keyboard after each frame interval; false (a key waits) when a key came first.
-bool WaitReadable(Machine& m, int fd, bool keys);
+// keyboard after each frame interval; false (a key waits) when a key came first. `*hung_up`,
+// when given, is set when the wait ended because the file's writer has gone (POLLHUP).
+bool WaitReadable(Machine& m, int fd, bool keys, bool* hung_up = nullptr);
 
 }  // namespace vorn

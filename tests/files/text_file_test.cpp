@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/dos/program.h"
 #include "engine/dos/system.h"
@@ -198,12 +199,31 @@ TEST_F(TextFileTest, AFileBoundToTheConsoleWritesOnTheScreen) {
   EXPECT_EQ(tm.PlainText(), "on screen\n  7\n");
 }
 
-TEST_F(TextFileTest, AFifoWithoutWriterReadsAsAnEmptyFile) {
+// A FIFO whose writer has not come yet is waited for, as `cat` waits: a key that waits stops the
+// wait (the file not open, no error), and the next open goes on waiting and reads what the
+// writer then writes.
+TEST_F(TextFileTest, AFifoWaitsForItsWriterAndAWaitingKeyStopsTheWait) {
   Fifo("pipe");
+  tm.KeyAfterPolls('x', 2);  // seen at the third look, a frame interval after each other
   TextFile f;
   AssignText(f, "D:\\pipe");
   OpenText(f);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_TRUE(InterruptedByKey(f));
+  EXPECT_EQ(tm.keyboard.polls, 3u);
+  EXPECT_EQ(ReadKeyCode(), 'x');
+  // The reader stays there, so that the writer's open does not wait.
+  int writer = open(Host("pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "kiwi\n", 5), 5);
+  close(writer);
+  OpenText(f);
   ASSERT_EQ(IoResult(), 0);
+  EXPECT_FALSE(InterruptedByKey(f));
+  ShortStr line;
+  ASSERT_FALSE(AtEnd(f));
+  ReadLine(f, line);
+  EXPECT_EQ(line.Str(), "kiwi");
   EXPECT_TRUE(AtEnd(f));
   CloseText(f);
 }

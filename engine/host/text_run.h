@@ -1,0 +1,43 @@
+// The scan at the heart of every text read: how far a line's text runs before the byte that
+// ends it (CR, LF) or ends the file (Ctrl-Z).
+#pragma once
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vorn {
+
+constexpr uint8_t kCtrlZ = 26;
+
+// The bytes at which reading a text line stops: CR, LF and Ctrl-Z.
+inline constexpr auto kEndsText = [] {
+  std::array<bool, 256> stops{};
+  stops['\r'] = stops['\n'] = stops[kCtrlZ] = true;
+  return stops;
+}();
+
+// The number of bytes of [p, p + n) before the first CR, LF or Ctrl-Z; n when there is none.
+// Sixteen bytes at a time where the processor can: this is the per-byte path of every text read.
+inline size_t TextRunLength(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_cmpeq_epi8(v, ctrl_z));
+    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && !kEndsText[static_cast<uint8_t>(p[i])]) ++i;
+  return i;
+}
+
+}  // namespace vorn

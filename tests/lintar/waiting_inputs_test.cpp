@@ -1,0 +1,200 @@
+// The real lintar on inputs that keep it waiting or that never end: a FIFO whose writer comes
+// only once the test sees lintar waiting, in plain mode through a pipe with standard input at
+// its end; in a terminal, Esc and other keys typed while it waits; /dev/zero, which never ends a
+// line, in both modes; and a spool on a small file system that never fills it.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/testing/programs.h"
+#include "engine/testing/shell.h"
+#include "engine/testing/tmux_pane.h"
+#include "engine/testing/wait_for.h"
+#include "tests/lintar/lintar_fixture.h"
+
+namespace vorn {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// True while process `pid` sleeps in poll: waiting for its input (or a key).
+bool InPoll(pid_t pid) {
+  std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  std::string wchan = ReadAll("/proc/" + std::to_string(pid) + "/wchan");
+  size_t state = stat.rfind(") ");
+  return state != std::string::npos && stat[state + 2] == 'S' &&
+         wchan.find("poll") != std::string::npos;
+}
+
+// The bytes typed at the terminal `tty` that no program has read yet; -1 when unknown.
+int UnreadInput(const std::string& tty) {
+  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int queued = -1;
+  if (ioctl(fd, FIONREAD, &queued) != 0) queued = -1;
+  close(fd);
+  return queued;
+}
+
+// Writes `text` to the FIFO at `path`, whose reader has it open.
+void FeedFifo(const std::string& path, const std::string& text) {
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << "no reader has the FIFO open";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+}
+
+class WaitingInputs : public LintarTest {};
+
+// `lintar FIFO B.TXT </dev/null | ...`: the end of standard input does not cut the wait short;
+// the writer, started only once lintar waits, is read and is not left blocked.
+TEST_F(WaitingInputs, AFifoWhoseWriterComesLaterIsWaitedForInPlainMode) {
+  WriteFile("B.TXT", "kiwi\napple\n");
+  const std::string fifo = HostPath("FIFO");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::string lintar = ProgramPath("lintar");
+  const std::string drive = "VORN_DRIVE_D=" + dir_;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int none = open("/dev/null", O_RDONLY);
+    dup2(none, 0);
+    dup2(out[1], 1);
+    putenv(const_cast<char*>(drive.c_str()));
+    execl(lintar.c_str(), lintar.c_str(), "D:\\FIFO", "D:\\B.TXT", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  bool exited = false;
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+    return exited || InPoll(pid);
+  }));
+  EXPECT_FALSE(exited) << "lintar did not wait for the FIFO's writer";
+  if (!exited) {
+    FeedFifo(fifo, "apple\nkiwi\n");
+    waitpid(pid, &status, 0);
+  }
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("Lines Read: 2:2  Turbo: ON\n"
+                       " All 1st File Lines found in 2nd File.\n"
+                       "  Number of Same Lines: 2\n"),
+            std::string::npos)
+      << shown;
+}
+
+// In a terminal: keys typed while lintar waits for an input, or reads one that never ends a
+// line. Esc ends the run as a pass stopped before its first line; another key lets it go on.
+TEST_F(WaitingInputs, KeysTypedWhileAnInputKeepsLintarWaitingInATerminal) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  WriteFile("B.TXT", "kiwi\n");
+  const std::string fifo = HostPath("FIFO");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct Case {
+    const char* what;
+    std::string inputs;  // lintar's two inputs, as the shell gets them
+    const char* waiting;  // what the pane shows while lintar waits
+    const char* keys;     // typed then; "" to type Esc ahead, before lintar shows anything
+    bool feed;            // then the FIFO's writer comes
+    const char* report;
+  } cases[] = {
+      {"Esc while the first file's writer is late", "'D:\\FIFO' 'D:\\B.TXT'",
+       "1st File Preparing...", "Escape", false, "Esc Pressed (Line 1). Bye..."},
+      {"Esc typed ahead of a slow process substitution", "<(cat FIFO) 'D:\\B.TXT'", nullptr, "",
+       false, "Esc Pressed (Line 1). Bye..."},
+      {"another key, then the second file's writer", "'D:\\B.TXT' 'D:\\FIFO'",
+       "2nd File Preparing...", "x", true, "  Number of Same Lines: 1     (Identical)"},
+      {"Esc while /dev/zero never ends its line", "'C:\\dev\\zero' 'D:\\B.TXT'",
+       "1st File Preparing...", "Escape", false, "Esc Pressed (Line 1). Bye..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Remove("rc.txt");
+    std::ofstream(HostPath("run.sh")) << "cd '" << dir_ << "'\n"
+                                      << "stty -g > stty-before.txt\n"
+                                      << "VORN_DRIVE_D='" << dir_ << "' "
+                                      << ShellQuoted(ProgramPath("lintar")) << " " << c.inputs
+                                      << "\n"
+                                      << "echo $? > rc.txt\n"
+                                      << "stty -g > stty-after.txt\n"
+                                      << TmuxPane::EndMark() << "\n"
+                                      << "exec sleep 60\n";
+    std::string pane_dir = HostPath(std::string("pane-") + std::to_string(&c - cases));
+    std::filesystem::create_directories(pane_dir);
+    TmuxPane tmux(pane_dir, "bash " + HostPath("run.sh"), 100, 30);
+    ASSERT_TRUE(tmux.Started());
+    if (c.waiting) {
+      ASSERT_TRUE(tmux.Shows(c.waiting)) << tmux.Capture();
+      tmux.Keys(c.keys);
+    } else {
+      tmux.Keys("Escape");
+    }
+    if (c.feed) {
+      // The writer comes once lintar has taken the key from the terminal.
+      ASSERT_TRUE(WaitFor([&] { return UnreadInput(tmux.Format("#{pane_tty}")) == 0; }));
+      FeedFifo(fifo, "kiwi\n");
+    }
+    ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find(c.report), std::string::npos) << tmux.Capture();
+    EXPECT_EQ(ReadFile("rc.txt"), "0\n");
+    EXPECT_EQ(ReadFile("stty-after.txt"), ReadFile("stty-before.txt"));
+  }
+}
+
+// Inputs without end in plain mode with standard input at its end, where no key can come: a
+// line that never ends is met as Esc, and costs its spool no more than a line; endless lines
+// stop their spool short of filling its file system, with the code of a full disk.
+TEST_F(WaitingInputs, InputsWithoutEndInPlainModeEndAndNeverFillTheDisk) {
+  WriteFile("B.TXT", "kiwi\n");
+  const std::string lintar = ShellQuoted(ProgramPath("lintar"));
+  struct Case {
+    const char* what;
+    std::string command;  // in the test's directory, "small" a 1 MiB file system when mounted
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"/dev/zero", "timeout 60 " + lintar + " 'C:\\dev\\zero' B.TXT", 0,
+       "Esc Pressed (Line 1). Bye..."},
+      {"a pipe of zeros, spooled on a small file system",
+       "TMPDIR=small timeout 60 " + lintar + " <(cat /dev/zero) B.TXT", 0,
+       "Esc Pressed (Line 1). Bye..."},
+      {"endless lines, spooled on a small file system",
+       "TMPDIR=small timeout 60 " + lintar + " <(yes) B.TXT", 1,
+       "Error 101: /dev/fd/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(HostPath("run.sh"))
+        << "cd '" << dir_ << "'\n"
+        << "mkdir -p small && { mount -t tmpfs -o size=1m tmpfs small 2>/dev/null || exit 99; }\n"
+        << c.command << " </dev/null; code=$?\n"
+        << "umount small\n"
+        << "exit $code\n";
+    ShellRun run = RunShell("bash '" + HostPath("run.sh") + "'");
+    if (run.exit_code == 99) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(run.exit_code, c.code) << run.out;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
