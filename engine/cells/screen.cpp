@@ -38,8 +38,11 @@ void Screen::MoveCursor(int col, int row) {
 }
 
 void Screen::ScrollWindowUp() {
-  bool whole_screen = win_x1_ == 1 && win_x2_ == kColumns && win_y1_ == 1 && win_y2_ == rows_;
-  if (whole_screen && observer_) observer_->RowScrolledOff(Row(1));
+  bool whole_screen = WindowIsWholeScreen();
+  if (whole_screen) {
+    if (observer_) observer_->RowScrolledOff(Row(1));
+    ++whole_screen_scrolls_;
+  }
   int width = win_x2_ - win_x1_ + 1;
   for (int y = win_y1_; y < win_y2_; ++y) {
     std::memmove(&At(win_x1_, y), &At(win_x1_, y + 1), width * sizeof(Cell));

@@ -60,6 +60,11 @@ class Screen {
   // Cursor in screen coordinates.
   int CursorScreenColumn() const { return cur_x_; }
   int CursorScreenRow() const { return cur_y_; }
+  bool WindowIsWholeScreen() const {
+    return win_x1_ == 1 && win_x2_ == kColumns && win_y1_ == 1 && win_y2_ == rows_;
+  }
+  // How often the whole screen has scrolled (each time its top row left it).
+  uint64_t WholeScreenScrolls() const { return whole_screen_scrolls_; }
 
   uint8_t text_attr = kStartAttr;
   uint8_t cursor_start = 6;  // scan lines of the cursor; bit 5 of the start line hides it
@@ -95,6 +100,7 @@ class Screen {
   int rows_;
   int win_x1_ = 1, win_y1_ = 1, win_x2_ = kColumns, win_y2_;
   int cur_x_ = 1, cur_y_ = 1;
+  uint64_t whole_screen_scrolls_ = 0;
   ScreenObserver* observer_ = nullptr;
   // One spare row past the unseen one: a full-width frame's saved area reaches one cell beyond
   // its right edge, which on the unseen row is the first cell after it.

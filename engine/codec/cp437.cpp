@@ -103,6 +103,23 @@ void AppendCp437Utf8(std::string_view text, std::string& out) {
     out.append(glyph, static_cast<size_t>(Cp437GlyphUtf8(static_cast<uint8_t>(c), glyph)));
 }
 
+size_t TerminalSafeUtf8(std::string_view bytes, char* out) {
+  size_t n = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t u = 0;
+    int length = DecodeUtf8(bytes.substr(i), &u);
+    bool control = u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0);
+    if (length > 0 && !control) {
+      for (int k = 0; k < length; ++k) out[n++] = bytes[i + k];
+      i += static_cast<size_t>(length);
+    } else {
+      n += static_cast<size_t>(Cp437GlyphUtf8(static_cast<uint8_t>(bytes[i]), out + n));
+      ++i;
+    }
+  }
+  return n;
+}
+
 int Cp437FromUnicode(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
   for (int c = 1; c < 256; ++c) {

@@ -1,6 +1,7 @@
 // Code page 437, the PC character set of the DOS screen and of DOS file names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ int Cp437GlyphUtf8(uint8_t c, char* out);
 
 // Appends the glyphs of CP437 `text` to `out` as UTF-8, as the screen shows them.
 void AppendCp437Utf8(std::string_view text, std::string& out);
+
+// `bytes` (a line of a file) as text that can do nothing to a terminal: a UTF-8 character that
+// is not a control stays as it is; every other byte (C0 and C1 controls, DEL, a byte that is not
+// part of UTF-8) becomes its CP437 glyph. `out` needs 3 bytes for each byte of `bytes`; gives
+// the length. Async-signal-safe once a glyph has been asked for.
+size_t TerminalSafeUtf8(std::string_view bytes, char* out);
 
 // The CP437 byte for a typed Unicode character, or -1 when code page 437 does not have it.
 // Characters below 128 are themselves; the glyphs of the bytes 1-31 and 127 map back to them.

@@ -1,6 +1,9 @@
 // The DOS console services on the current machine's screen and keyboard.
 #include "engine/dos/console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/cells/number_text.h"
 #include "engine/dos/machine.h"
 
@@ -44,6 +47,71 @@ void WriteReal(double x, int width, int decimals) {
 }
 
 void WriteLineEnd() { M().screen.LineEnd(); }
+
+namespace {
+// The rows the longest line can take: its glyphs, and the row a line end after a full row adds.
+constexpr int kConsoleLineRows = ConsoleFileLine::kMaxBytes / Screen::kColumns + 2;
+
+bool BlankRow(const Screen& s, int row) {
+  for (int c = 1; c <= Screen::kColumns; ++c) {
+    if (s.At(c, row).ch != ' ' && s.At(c, row).ch != 0) return false;
+  }
+  return true;
+}
+
+// A line is told to the display only when the rows it is written on showed nothing before (so
+// that they show the line alone): they are checked as it begins.
+void BeginConsoleFileLine(Machine& m) {
+  ConsoleFileLine& line = m.console_line;
+  const Screen& s = m.screen;
+  line.begun = true;
+  line.row = s.CursorScreenRow();
+  line.scrolls = s.WholeScreenScrolls();
+  line.length = 0;
+  line.blank_rows = 0;
+  line.kept = s.CursorScreenColumn() == 1 && s.WindowIsWholeScreen();
+  while (line.kept && line.blank_rows < kConsoleLineRows &&
+         line.row + line.blank_rows <= s.Rows() && BlankRow(s, line.row + line.blank_rows)) {
+    ++line.blank_rows;
+  }
+}
+}  // namespace
+
+void ConsoleFileText(std::string_view text) {
+  Machine& m = M();
+  ConsoleFileLine& line = m.console_line;
+  if (!line.begun) BeginConsoleFileLine(m);
+  if (line.kept) {
+    // A line end inside the text would move the cursor as no line of the file does.
+    if (text.size() > static_cast<size_t>(ConsoleFileLine::kMaxBytes - line.length) ||
+        text.find_first_of("\r\n") != std::string_view::npos) {
+      line.kept = false;
+    } else {
+      std::memcpy(line.bytes + line.length, text.data(), text.size());
+      line.length += static_cast<int>(text.size());
+    }
+  }
+  m.screen.Write(text);
+}
+
+void ConsoleFileLineEnd() {
+  Machine& m = M();
+  ConsoleFileLine& line = m.console_line;
+  if (!line.begun) BeginConsoleFileLine(m);
+  const Screen& s = m.screen;
+  // The rows the line began on moved up with every scroll of the screen since; the rows that
+  // were on the screen when it began must have been blank then.
+  int scrolled = static_cast<int>(s.WholeScreenScrolls() - line.scrolls);
+  int first = line.row - scrolled;
+  int last = s.CursorScreenRow();
+  int rows_there_before = std::min(last + scrolled, s.Rows()) - line.row + 1;
+  if (line.kept && first >= 1 && s.WindowIsWholeScreen() &&
+      rows_there_before <= line.blank_rows) {
+    m.display->TextLine(std::string_view(line.bytes, line.length), first, last);
+  }
+  line.begun = false;
+  m.screen.LineEnd();
+}
 
 bool KeyWaiting() { return M().keyboard->KeyWaiting(); }
 

@@ -30,6 +30,11 @@ void WriteChar(uint8_t c);
 void WriteInt(int64_t n, int width = 0);
 void WriteReal(double x, int width, int decimals);
 void WriteLineEnd();
+// Output of the text file bound to the console (DOS's standard output, BindToConsole): shown as
+// WriteText and WriteLineEnd show it, and each line, once ended, told to the display as its own
+// bytes with the rows that show it.
+void ConsoleFileText(std::string_view text);
+void ConsoleFileLineEnd();
 
 bool KeyWaiting();
 uint8_t ReadKeyCode();

@@ -28,6 +28,10 @@ class Display : public ScreenObserver {
   // question, with no line end (its answer follows), or a message, as a line of its own that
   // names the program. Only called when the screen is not seen.
   virtual void Aside(std::string_view, bool /*question*/) {}
+  // Rows first_row to last_row of the screen now show, and only show, a line that the text file
+  // bound to the console (DOS's standard output) wrote: `bytes`, without its line end. A display
+  // that hands the screen on as lines of text hands those rows on as that line itself.
+  virtual void TextLine(std::string_view /*bytes*/, int /*first_row*/, int /*last_row*/) {}
   void RowScrolledOff(const Cell*) override {}
   void Bell() override {}
   void DrawDue() override { Screen::draw_due = false; }

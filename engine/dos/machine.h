@@ -64,6 +64,19 @@ struct SpoolFile {
   uint64_t room_until = 0;
 };
 
+// The line being written to the text file bound to the console: where it began on the screen
+// and its bytes, so that the display learns which rows show it.
+struct ConsoleFileLine {
+  static constexpr int kMaxBytes = 1024;
+  bool begun = false;
+  bool kept = false;     // begun at column 1 of the whole screen; no CR or LF; not too long
+  int row = 0;           // the screen row it began on
+  int blank_rows = 0;    // rows blank then from that row down (as many as a line can take)
+  uint64_t scrolls = 0;  // the screen's whole-screen scrolls then
+  int length = 0;
+  char bytes[kMaxBytes];
+};
+
 struct Machine {
   Machine(int rows, uint32_t heap_bytes) : screen(rows), heap(heap_bytes) {}
   Machine(const Machine&) = delete;
@@ -93,6 +106,7 @@ struct Machine {
   uint8_t open_mode = 2;
   std::atomic<uint32_t> reads_held{0};  // block reads a fault rule has held so far
   std::vector<TextFile*> open_text_files;  // flushed before the program ends
+  ConsoleFileLine console_line;
   std::vector<std::unique_ptr<SpoolFile>> spools;
   // The host identity (device, inode) of every file opened as a text input during the run,
   // open or closed since: a create never empties one of them.

@@ -419,7 +419,7 @@ void Append(TextFile::State& s, const char* data, size_t n) {
 }  // namespace
 
 void WriteText(TextFile& file, std::string_view text) {
-  if (file.state->console) return Pending() ? void() : WriteText(text);
+  if (file.state->console) return Pending() ? void() : ConsoleFileText(text);
   if (BeginWrite(file)) Append(*file.state, text.data(), text.size());
 }
 
@@ -439,7 +439,7 @@ void WriteReal(TextFile& file, double x, int width, int decimals) {
 }
 
 void WriteLineEnd(TextFile& file) {
-  if (file.state->console) return Pending() ? void() : WriteLineEnd();
+  if (file.state->console) return Pending() ? void() : ConsoleFileLineEnd();
   if (BeginWrite(file)) Append(*file.state, "\r\n", 2);
 }
 

@@ -17,17 +17,17 @@
 namespace vorn {
 namespace {
 constexpr size_t kPendingBytes = 1 << 16;
-const Screen* g_ending_screen = nullptr;
+const PlainDisplay* g_ending_display = nullptr;
 int g_ending_fd = -1;
+// Room for the longest line a row or a text line gives, and its line end.
+constexpr size_t kLineOutBytes =
+    (TextLineRows::kOutBytes > PlainDisplay::kRowUtf8Bytes ? TextLineRows::kOutBytes
+                                                           : PlainDisplay::kRowUtf8Bytes) + 1;
+}  // namespace
 
-// Async-signal-safe: the screen's rows as Finish writes them, when a signal ends the program.
+// Async-signal-safe: the screen's lines as Finish writes them, when a signal ends the program.
 void WriteScreenAtEnd() {
-  const Screen& screen = *g_ending_screen;
-  int last = screen.Rows();
-  char text[PlainDisplay::kRowUtf8Bytes + 1];
-  while (last > 0 && PlainDisplay::RowUtf8(screen.Row(last), text) == 0) --last;
-  for (int r = 1; r <= last; ++r) {
-    size_t n = PlainDisplay::RowUtf8(screen.Row(r), text);
+  g_ending_display->EachScreenLine([](char* text, size_t n) {
     text[n++] = '\n';
     for (size_t done = 0; done < n;) {
       ssize_t w = write(g_ending_fd, text + done, n - done);
@@ -35,9 +35,34 @@ void WriteScreenAtEnd() {
       if (w <= 0) return;
       done += static_cast<size_t>(w);
     }
+  });
+}
+
+template <class Put>
+void PlainDisplay::EachScreenLine(Put put) const {
+  char text[kLineOutBytes];
+  int last = screen_.Rows();
+  int rows = 0;
+  while (last > 0 && RowUtf8(screen_.Row(last), text) == 0 &&
+         lines_.Classify(screen_, last, &rows) == TextLineRows::RowIs::kText) {
+    --last;
+  }
+  for (int r = 1; r <= last;) {
+    switch (lines_.Classify(screen_, r, &rows)) {
+      case TextLineRows::RowIs::kLine:
+        put(text, lines_.LineOut(r, text));
+        r += rows;
+        break;
+      case TextLineRows::RowIs::kSent:
+        ++r;
+        break;
+      case TextLineRows::RowIs::kText:
+        put(text, RowUtf8(screen_.Row(r), text));
+        ++r;
+        break;
+    }
   }
 }
-}  // namespace
 
 size_t PlainDisplay::RowUtf8(const Cell* row, char* out) {
   int last = Screen::kColumns;
@@ -52,10 +77,14 @@ std::string PlainDisplay::RowText(const Cell* row) {
   return std::string(text, RowUtf8(row, text));
 }
 
-PlainDisplay::PlainDisplay(const Screen& screen, int fd, std::string program)
-    : screen_(screen), fd_(fd), program_(std::move(program)), pending_(kPendingBytes) {
+PlainDisplay::PlainDisplay(const Screen& screen, int fd, std::string program, bool to_terminal)
+    : screen_(screen),
+      fd_(fd),
+      lines_(screen.Rows(), to_terminal),
+      program_(std::move(program)),
+      pending_(kPendingBytes) {
   exit_lines_.Attach(fd_, pending_.data(), false);
-  g_ending_screen = &screen_;
+  g_ending_display = this;
   g_ending_fd = fd_;
   RowText(screen_.Row(1));  // the glyph table is made here, not first in a signal handler
   SetEndingHook(WriteScreenAtEnd);
@@ -78,8 +107,25 @@ void PlainDisplay::EndOnFailure() {
 }
 
 void PlainDisplay::RowScrolledOff(const Cell* row) {
-  Add(RowText(row));
+  char text[kLineOutBytes];
+  int rows = 0;
+  switch (lines_.Classify(screen_, 1, &rows)) {
+    case TextLineRows::RowIs::kLine:
+      Add(std::string_view(text, lines_.LineOut(1, text)));
+      break;
+    case TextLineRows::RowIs::kSent:
+      break;
+    case TextLineRows::RowIs::kText:
+      Add(std::string_view(text, RowUtf8(row, text)));
+      rows = 0;
+      break;
+  }
+  lines_.RowLeft(rows);
   EndOnFailure();
+}
+
+void PlainDisplay::TextLine(std::string_view bytes, int first_row, int last_row) {
+  lines_.Take(screen_, bytes, first_row, last_row);
 }
 
 void PlainDisplay::Refresh() {
@@ -124,9 +170,9 @@ void PlainDisplay::Aside(std::string_view text, bool question) {
 }
 
 void PlainDisplay::Finish() {
-  int last = screen_.Rows();
-  while (last > 0 && RowText(screen_.Row(last)).empty()) --last;
-  for (int r = 1; r <= last && failure_ == 0; ++r) Add(RowText(screen_.Row(r)));
+  EachScreenLine([this](const char* text, size_t n) {
+    if (failure_ == 0) Add(std::string_view(text, n));
+  });
   Flush();
   SetEndingHook(nullptr);
   exit_lines_.Detach();

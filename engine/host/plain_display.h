@@ -4,7 +4,9 @@
 // the program still writes the lines that have left the screen and then the screen. Output that
 // cannot be written (a full disk, an I/O error) ends the program with a message on standard error;
 // a reader that closed its pipe just gets nothing more. Nobody sees this screen while the program
-// runs: questions and messages for the user go to standard error instead.
+// runs: questions and messages for the user go to standard error instead. Lines of the console's
+// text file (lintar's result lines) go out as their own bytes, one output line each, in place of
+// the rows that show them (see plain_lines.h); on a terminal without their control bytes.
 #pragma once
 
 #include <string>
@@ -12,19 +14,22 @@
 
 #include "engine/dos/devices.h"
 #include "engine/host/exit_lines.h"
+#include "engine/host/plain_lines.h"
 
 namespace vorn {
 
 class PlainDisplay : public Display {
  public:
-  // `program` names the program in the message on a failed write.
-  PlainDisplay(const Screen& screen, int fd, std::string program);
+  // `program` names the program in the message on a failed write; `to_terminal` tells that `fd`
+  // is a terminal (one that cannot address the cursor).
+  PlainDisplay(const Screen& screen, int fd, std::string program, bool to_terminal = false);
   void RowScrolledOff(const Cell* row) override;
   void Refresh() override;
   void Finish() override;
   bool ScreenSeenLive() const override { return false; }
   // On standard error, as UTF-8 glyphs (no byte of the text can act on a terminal there).
   void Aside(std::string_view text, bool question) override;
+  void TextLine(std::string_view bytes, int first_row, int last_row) override;
 
   // The DOS code of the write that failed (101 for a full disk), or 0.
   int Failure() const { return failure_; }
@@ -36,12 +41,18 @@ class PlainDisplay : public Display {
   static size_t RowUtf8(const Cell* row, char* out);
 
  private:
+  friend void WriteScreenAtEnd();
+  // Calls put(text, length) with each line the screen's rows from the top down to the last one
+  // that shows something stand for, without its line end; allocates nothing.
+  template <class Put>
+  void EachScreenLine(Put put) const;
   // False once a write failed.
   bool Flush();
   void Add(std::string_view line);
   void EndOnFailure();
   const Screen& screen_;
   int fd_;
+  TextLineRows lines_;
   std::string program_;
   // Invariant: never reallocated (a signal handler reads it through exit_lines_).
   std::vector<char> pending_;

@@ -194,7 +194,8 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     display = std::move(parts.display);
     keyboard = std::move(parts.keyboard);
   } else {
-    auto shown = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, program.name);
+    auto shown = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, program.name,
+                                                 isatty(STDOUT_FILENO) == 1);
     plain = shown.get();
     display = std::move(shown);
   }

@@ -11,6 +11,7 @@
 
 #include "engine/testing/programs.h"
 #include "engine/testing/shell.h"
+#include "engine/testing/tmux_pane.h"
 #include "tests/lintar/lintar_fixture.h"
 
 namespace vorn {
@@ -105,6 +106,103 @@ TEST_F(BinariesTest, ASlashSeparatesAsABackslashDoes) {
     EXPECT_NE(run.out.find(c.out_lines + one_each), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(c.also), std::string::npos) << run.out;
   }
+}
+
+// In a pipe, each line lintar writes out of its first file reaches standard output as that
+// line's own bytes, one output line each, whatever its length (cut only at 255, as the
+// comparison cuts it) and whatever it holds; banner, status and report lines as the screen
+// shows them. The screen itself stays the DOS screen, as its dump shows.
+TEST_F(BinariesTest, InAPipeTheResultLinesAreTheirOwnBytes) {
+  const std::string hundred(100, 'x');
+  WriteFile("A.TXT", "caf\xC3\xA9\n" + hundred + "\n\tx\n" + std::string(80, 'y') +
+                         "\nesc\x1B[31mred\a\b!\n\nfound\n");
+  WriteFile("B.TXT", "found\n");
+  ShellRun raw = RunShell("cd '" + dir_ + "' && " + ShellQuoted(ProgramPath("lintar")) +
+                          " A.TXT B.TXT </dev/null | cat");
+  EXPECT_EQ(raw.exit_code, 0);
+  const std::string lines = "caf\xC3\xA9\n" + hundred + "\n\tx\n" + std::string(80, 'y') +
+                            "\nesc\x1B[31mred\a\b!\n\n";
+  const std::string status = "Lines Read: 7:1  Turbo: ON\n";
+  size_t at = raw.out.find(status);
+  ASSERT_NE(at, std::string::npos) << raw.out;
+  EXPECT_EQ(raw.out.substr(at + status.size()),
+            lines + " Number of Different Lines: 6\n  Number of Same Lines: 1\nDone. Bye...\n");
+  // The same through od, with the DOS screen dumped on the way.
+  ShellRun od = RunShell("cd '" + dir_ + "' && VORN_SCREEN_DUMP=dump " +
+                         ShellQuoted(ProgramPath("lintar")) +
+                         " A.TXT B.TXT </dev/null | od -An -v -tx1 | tr -d ' \\n'");
+  std::string hex;
+  for (unsigned char c : lines) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  EXPECT_NE(od.out.find(hex), std::string::npos) << od.out;
+  // On the DOS screen the long line wraps at column 80 and its bytes are CP437 characters.
+  std::string dump = ReadFile("dump");
+  ASSERT_EQ(dump.size(), 25u * 80u * 2u);
+  auto row = [&](int r) {
+    std::string text;
+    for (int c = 0; c < 80; ++c) text += dump[static_cast<size_t>(((r - 1) * 80 + c) * 2)];
+    return text;
+  };
+  EXPECT_EQ(row(5).substr(0, 6), "caf\xC3\xA9 ");
+  EXPECT_EQ(row(6), std::string(80, 'x'));
+  EXPECT_EQ(row(7).substr(0, 21), std::string(20, 'x') + " ");
+}
+
+// A terminal that cannot address the cursor (TERM=dumb) gets the plain text too, and the result
+// lines whole, but no control byte of a file: those show as their glyphs.
+TEST_F(BinariesTest, OnADumbTerminalNoControlByteOfAFileReachesIt) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  WriteFile("A.TXT", "caf\xC3\xA9\nesc\x1B[31mred\a\b!\n" + std::string(90, 'x') + "\n");
+  WriteFile("B.TXT", "");
+  TmuxPane tmux(temp_.Root(),
+                "cd '" + dir_ + "' && TERM=dumb " + ShellQuoted(ProgramPath("lintar")) +
+                    " A.TXT B.TXT; echo rc=$?; " + TmuxPane::EndMark() + "; exec sleep 60",
+                100, 30);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+  std::string screen = tmux.Capture("-e");
+  EXPECT_NE(screen.find("Lines Read: 3:0  Turbo: ON\n"
+                        "caf\xC3\xA9\n"
+                        "esc\xE2\x86\x90[31mred\xE2\x80\xA2\xE2\x97\x98!\n" +
+                        std::string(90, 'x') + "\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("\x1B["), std::string::npos) << screen;
+  EXPECT_NE(screen.find("rc=0"), std::string::npos) << screen;
+}
+
+// Many lines of every length around a row's width and the 255 cut, with tabs, bells,
+// backspaces and UTF-8 in them, so that the screen scrolls them off at every point of a row:
+// standard output holds exactly the lines of the first file that the second lacks.
+TEST_F(BinariesTest, InAPipeEveryResultLineIsExact) {
+  const size_t lengths[] = {0, 1, 79, 80, 81, 159, 160, 161, 254, 255, 256, 300};
+  const std::string alphabet = "ab\tc\a\b \xC3\xA9~";
+  std::string first, second, expected;
+  for (int i = 0; i < 600; ++i) {
+    std::string line = std::to_string(i) + " ";  // every line differs in its first 255
+    for (size_t k = line.size(); k < lengths[i % 12]; ++k) {
+      line += alphabet[(i * 7 + k * 3) % alphabet.size()];
+    }
+    first += line + "\n";
+    if (i % 3 == 0) {
+      second += line + "\n";
+    } else {
+      expected += line.substr(0, 255) + "\n";
+    }
+  }
+  WriteFile("A.TXT", first);
+  WriteFile("B.TXT", second);
+  ShellRun run = RunShell("cd '" + dir_ + "' && " + ShellQuoted(ProgramPath("lintar")) +
+                          " A.TXT B.TXT </dev/null | cat");
+  size_t from = run.out.find("  Turbo: ");
+  ASSERT_NE(from, std::string::npos) << run.out;
+  from = run.out.find('\n', from) + 1;
+  size_t to = run.out.find(" Number of Different Lines: 400\n");
+  ASSERT_NE(to, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(from, to - from), expected);
 }
 
 // Inputs that cannot be read twice, named as a user would: a process substitution as the first
