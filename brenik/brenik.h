@@ -68,7 +68,7 @@ struct Brenik {
   bool ScanIncomplete = false;
   uint32_t FoundFiles = 0;
   uint32_t FoundDirs = 0;
-  int32_t FoundBytes = 0;
+  int64_t FoundBytes = 0;
   uint8_t TableRow = 0;
   struct {
     uint8_t col = 1, row = 1;

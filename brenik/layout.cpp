@@ -1,7 +1,11 @@
 // Where everything is shown: the main frame with heading, totals row and results table, the
 // statistics and info panels, the pre-scan in the progress panel, and the table's closing lines.
+#include <algorithm>
+#include <string>
+
 #include "brenik/routines.h"
 #include "brenik/texts.h"
+#include "engine/cells/number_text.h"
 #include "engine/dos/console.h"
 #include "engine/toolkit/text.h"
 #include "engine/toolkit/walk_tree.h"
@@ -40,6 +44,35 @@ void WriteAboutPanel(Brenik& b) {
   SetTextColour(14);
   WriteRight(kPhone, 29);
   RestoreWindow();
+}
+
+constexpr int kFoundColumn = 37;
+constexpr int kFoundLastColumn = 79;  // the main frame's corner is at 80
+
+// " Found: " with the pre-scan's counts and bytes on the main frame's top border, from column
+// 37. Counts and byte totals wider than DOS's (32-bit counters, 64-bit bytes) move the line
+// left as far as it needs to end before the frame's corner, over the border and, only when
+// it must, the title: wrapped, it would write over the heading below it.
+void WriteFoundLine(const Brenik& b) {
+  char number[kNumberTextMax];
+  std::string line = " Found: ";
+  line.append(number, FormatInt(b.FoundFiles, 0, number));
+  line += " Files, ";
+  line.append(number, FormatInt(b.FoundDirs, 0, number));
+  line += " Dirs; ";
+  if (b.FoundBytes < 1000000) {
+    line.append(number, FormatInt(b.FoundBytes, 0, number));
+    line += " B ";
+  } else {
+    line.append(number, FormatReal(b.FoundBytes / 1048576.0, 0, 2, number));
+    line += " MB ";
+  }
+  const int length = static_cast<int>(line.size());
+  int column = kFoundColumn;
+  if (column + length - 1 > kFoundLastColumn) column = std::max(2, kFoundLastColumn - length + 1);
+  MoveCursor(column, 1);
+  WriteText(line);
+  WriteLineEnd();
 }
 
 }  // namespace
@@ -85,21 +118,7 @@ void RunPreScan(Brenik& b) {
     b.InfoPanel.OpenFrame(26, b.StatsRow, 55, 6, 15, 1, "Local Tree");
   }
   CursorOff();
-  if (b.ScanIncomplete) return;
-  MoveCursor(37, 1);
-  WriteText(" Found: ");
-  WriteInt(b.FoundFiles);
-  WriteText(" Files, ");
-  WriteInt(b.FoundDirs);
-  WriteText(" Dirs; ");
-  if (b.FoundBytes < 1000000) {
-    WriteInt(b.FoundBytes);
-    WriteText(" B ");
-  } else {
-    WriteReal(b.FoundBytes / 1048576.0, 0, 2);
-    WriteText(" MB ");
-  }
-  WriteLineEnd();
+  if (!b.ScanIncomplete) WriteFoundLine(b);
 }
 
 void EnterTreePanel(Brenik& b) {

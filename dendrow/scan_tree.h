@@ -14,7 +14,7 @@ constexpr int kClusterBytes = 2048;
 // The scan's result codes, also the index into ScanErrorText.
 constexpr uint8_t kScanDone = 0;
 constexpr uint8_t kScanEscPressed = 1;
-constexpr uint8_t kScanOverflow = 2;
+constexpr uint8_t kScanOverflow = 2;  // the byte total would pass its largest 64-bit value
 constexpr uint8_t kScanRefused = 3;
 // A directory could not be listed for want of file handles: the totals would miss it.
 constexpr uint8_t kScanNoHandles = 4;

@@ -15,19 +15,28 @@ int PadLeft(const char* digits, int length, int width, char* out) {
   return pad + length;
 }
 
-}  // namespace
-
-int FormatInt(int64_t value, int width, char* out) {
+// The digits of `magnitude`, with a minus before them when `negative`, right-aligned in `width`.
+int FormatDigits(uint64_t magnitude, bool negative, int width, char* out) {
   char digits[24];
   int pos = sizeof digits;
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   do {
     digits[--pos] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) digits[--pos] = '-';
+  if (negative) digits[--pos] = '-';
   if (width > 255) width = 255;
   return PadLeft(digits + pos, static_cast<int>(sizeof digits) - pos, width, out);
+}
+
+}  // namespace
+
+int FormatInt(int64_t value, int width, char* out) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return FormatDigits(magnitude, value < 0, width, out);
+}
+
+int FormatUnsigned(uint64_t value, int width, char* out) {
+  return FormatDigits(value, false, width, out);
 }
 
 int FormatReal(double value, int width, int decimals, char* out) {

@@ -11,6 +11,7 @@ constexpr int kNumberTextMax = 400;
 
 // Writes `value` right-aligned in `width` into `out` (no terminator); returns the length.
 int FormatInt(int64_t value, int width, char* out);
+int FormatUnsigned(uint64_t value, int width, char* out);
 
 // Writes `value` in fixed notation with `decimals` decimals, rounded half away from zero on its
 // exact binary value, right-aligned in `width`; returns the length.

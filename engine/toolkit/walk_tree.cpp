@@ -93,8 +93,8 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
     }
     if (!IsDirEntry(entry)) {
       ++counts.files;
-      if (entry.size <= static_cast<int64_t>(kByteTotalLimit) - counts.bytes) {
-        counts.bytes += static_cast<int32_t>(entry.size);
+      if (entry.size <= kByteTotalLimit - counts.bytes) {
+        counts.bytes += entry.size;
       } else {
         stop = rules.overflow_code;
       }
@@ -129,7 +129,7 @@ uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode
   return WalkLevel(path, counts, progress_mode, recurse, rules, ahead);
 }
 
-uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int32_t& bytes,
+uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int64_t& bytes,
                  int progress_mode, bool recurse) {
   WalkCounts counts{files, dirs, bytes, 0};
   uint8_t result = WalkTreeWith(path, counts, progress_mode, recurse, WalkRules{});

@@ -1,20 +1,23 @@
 // The recursive directory walker: counts the file and subdirectory entries a directory search
-// returns below a path with an optional mask, adds the file sizes into a byte total kept at or
-// below 2147483647, shows a progress line in the current window and stops on Esc.
+// returns below a path with an optional mask, adds the file sizes into a 64-bit byte total
+// (kept at or below its largest value), shows a progress line in the current window and stops
+// on Esc.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/cells/short_str.h"
 
 namespace vorn {
 
-constexpr int32_t kByteTotalLimit = 2147483647;
+// The host's drives are far larger than DOS's largest, 2147483647 bytes: a byte total is 64-bit.
+constexpr int64_t kByteTotalLimit = std::numeric_limits<int64_t>::max();
 
 struct WalkCounts {
   uint32_t files = 0;
   uint32_t dirs = 0;
-  int32_t bytes = 0;
+  int64_t bytes = 0;
   int64_t clusters = 0;  // 2048-byte clusters of the files met, when counted
 };
 
@@ -32,7 +35,7 @@ uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode
                      const WalkRules& rules);
 
 // The toolkit's walker: result 0 when the walk ran to its end, 1 when it stopped early.
-uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int32_t& bytes,
+uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int64_t& bytes,
                  int progress_mode, bool recurse);
 
 }  // namespace vorn

@@ -1,4 +1,7 @@
 // The screen layout, heading, pre-scan and Found line, prompts and the help exit.
+#include <sys/mount.h>
+
+#include "engine/testing/mount_namespace.h"
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {
@@ -82,6 +85,43 @@ TEST_F(Layout, FoundLineInBytesBelowOneMillion) {
     EXPECT_EQ(Text(Credits(), 37, 1, static_cast<int>(c.found.size())), c.found);
     EXPECT_EQ(Credits().At(38, 1).attr, 0x2F);  // the pre-scan panel's colours
   }
+}
+
+// The pre-scan's byte total is 64-bit: a tree past 4 GiB gets its " Found: " line; one whose
+// figures do not fit between column 37 and the frame's corner moves left to end before it,
+// over the top border, leaving the corner and the heading below it alone. Files that large
+// take a tmpfs, mounted in a private mount namespace. (The files are not opened, let alone read:
+// a fault rule refuses every open.)
+TEST_F(Layout, FoundLineOfTreesPast4GiBAndOfWiderFigures) {
+  temp_.File("data/four/A", int64_t{4} << 30, true);
+  temp_.File("data/four/B", int64_t{2} << 30, true);
+  Start();
+  ASSERT_TRUE(tm_->machine->faults.Parse("open:*:5"));
+  ASSERT_EQ(Run({"D:\\four\\"}), 0);
+  EXPECT_EQ(Text(Credits(), 37, 1, 36), " Found: 2 Files, 0 Dirs; 6144.00 MB ");
+
+  std::string why_not;
+  int code = InMountNamespace(
+      [&](std::string* why) {
+        MakeDir("huge");
+        if (mount("vorn-test", (data_ + "/huge").c_str(), "tmpfs", 0, nullptr) != 0) {
+          *why = "cannot mount a tmpfs";
+          return kCannotMount;
+        }
+        temp_.File("data/huge/A", int64_t{1} << 62, true);
+        Start();
+        EXPECT_TRUE(tm_->machine->faults.Parse("open:*:5"));
+        EXPECT_EQ(Run({"D:\\huge\\"}), 0);
+        const std::string found = " Found: 1 Files, 0 Dirs; 4398046511104.00 MB ";
+        EXPECT_EQ(Text(Credits(), 35, 1, 45), found);
+        EXPECT_EQ(Text(Credits(), 34, 1, 1), "\xCD");
+        EXPECT_EQ(Text(Credits(), 80, 1, 1), "\xBB");
+        EXPECT_EQ(Text(Credits(), 3, 2, 32), "Test All File(s) in D:\\HUGE\\ Dir");
+        return testing::Test::HasFailure() ? 1 : 0;
+      },
+      &why_not);
+  if (code == kCannotMount) GTEST_SKIP() << why_not;
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(Layout, FoundLineAfterTreeIsWhiteOnBlueAndCountsDirs) {

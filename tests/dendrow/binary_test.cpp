@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/testing/mount_namespace.h"
 #include "engine/testing/programs.h"
 #include "engine/testing/sanitized.h"
 #include "engine/testing/shell.h"
@@ -246,6 +247,41 @@ TEST(DendrowBinary, TightMemoryLimitsGiveTheSameTotals) {
       EXPECT_EQ(limited.out, free.out);
     }
   }
+}
+
+// Only a byte total that would pass the largest 64-bit value stops the scan with error 2. A
+// tmpfs, mounted in a private mount namespace, holds files large enough: in "exact" their sizes
+// add up to that value, in "past" to one byte more. Wider figures push the rest of their line
+// on, and a line longer than the screen goes on in the next row.
+TEST(DendrowBinary, OnlyATotalPastTheLargest64BitValueOverflows) {
+  std::string why_not;
+  if (!CanMakeMountNamespace(&why_not)) GTEST_SKIP() << why_not;
+  TempDir tree;
+  tree.Dir("big");
+  std::string dendrow = ShellQuoted(Binary());
+  ShellRun run = RunInMountNamespace(
+      "cd " + ShellQuoted(tree.Root()) +
+      " && { mount -t tmpfs vorn-test big || { echo 'cannot mount a tmpfs'; exit 77; }; }"
+      " && mkdir big/exact big/past"
+      " && truncate -s 4611686018427387904 big/exact/a && truncate -s 4611686018427387903 "
+      "big/exact/b"
+      " && truncate -s 9223372036854775807 big/past/c && truncate -s 1 big/past/d"
+      " && " +
+      dendrow + " 'big\\exact\\' </dev/null && " + dendrow + " 'big\\past\\' </dev/null");
+  if (run.exit_code == kCannotMount) GTEST_SKIP() << run.out;
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find(
+                "Scanning: big\\exact\\ and SubDirectories\n"
+                " Found:  2 files, 0 dirs;        9223372036854775807 B   (9007199254740992.0 kB)\n"
+                "   8796093022208.00 MB\n"
+                "  CD Clusters (2048): 4503599627370496 => 9223372036854775808 B   (9007199254740\n"
+                "992.0 kB)   8796093022208.00 MB\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Scanning: big\\past\\ and SubDirectories\n"
+                         " Interrupted. Error 2 occured: TotalSize overflow\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input

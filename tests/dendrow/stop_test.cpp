@@ -1,5 +1,5 @@
 // dendrow's "Scanning..." frame while the scan runs, and the ways a scan stops: Esc (with its
-// text and pause inside the frame), other keys, the byte limit, a refused masked scan, and a
+// text and pause inside the frame), other keys, 64-bit byte totals, a refused masked scan, and a
 // directory that could not be listed for want of file handles.
 #include <gtest/gtest.h>
 
@@ -175,20 +175,31 @@ struct LimitCase {
   const char* clusters;        // row 5
 };
 
-TEST(DendrowLimit, ByteTotalStopsPast2147483647) {
-  const char* overflow = " Interrupted. Error 2 occured: TotalSize overflow";
+// The byte total is 64-bit: trees past 2 GiB and 4 GiB get their totals, figures wider than their
+// fields pushing the rest of the line right. (The overflow past the 64-bit limit takes a file
+// system with larger files than the test's: see the binary's test.)
+TEST(DendrowLimit, TotalsPast2And4GiBAreShown) {
   const LimitCase cases[] = {
-      {"exactly the limit in one file",
+      {"exactly 2147483647 in one file",
        {2147483647},
        " Found:  1 files, 0 dirs;        2147483647 B   (2097152.0 kB)   2048.00 MB",
        "  CD Clusters (2048): 1048576 => 2147483648 B   (2097152.0 kB)   2048.00 MB"},
-      {"exactly the limit in two files",
-       {1073741824, 1073741823},
-       " Found:  2 files, 0 dirs;        2147483647 B   (2097152.0 kB)   2048.00 MB",
+      {"one byte past 2147483647",
+       {2147483647, 1},
+       " Found:  2 files, 0 dirs;        2147483648 B   (2097152.0 kB)   2048.00 MB",
+       "  CD Clusters (2048): 1048577 => 2147485696 B   (2097154.0 kB)   2048.00 MB"},
+      {"a file of 2 GiB",
+       {2147483648},
+       " Found:  1 files, 0 dirs;        2147483648 B   (2097152.0 kB)   2048.00 MB",
        "  CD Clusters (2048): 1048576 => 2147483648 B   (2097152.0 kB)   2048.00 MB"},
-      {"one byte past the limit", {2147483647, 1}, overflow, ""},
-      {"a file of 2 GiB", {2147483648}, overflow, ""},
-      {"a file of 5 GiB", {5368709120}, overflow, ""},
+      {"a file of 5 GiB",
+       {5368709120},
+       " Found:  1 files, 0 dirs;        5368709120 B   (5242880.0 kB)   5120.00 MB",
+       "  CD Clusters (2048): 2621440 => 5368709120 B   (5242880.0 kB)   5120.00 MB"},
+      {"past 4 GiB in three files",
+       {4294967296, 2147483648, 1},
+       " Found:  3 files, 0 dirs;        6442450945 B   (6291456.0 kB)   6144.00 MB",
+       "  CD Clusters (2048): 3145729 => 6442452992 B   (6291458.0 kB)   6144.00 MB"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,7 +33,7 @@ struct Outcome {
   std::vector<std::string> lines;  // the window's row at every key poll
   uint32_t files = 0;
   uint32_t dirs = 0;
-  int32_t bytes = 0;
+  int64_t bytes = 0;
   uint8_t result = 0;
   uint64_t taken_ahead = 0;
 };

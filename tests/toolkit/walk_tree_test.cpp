@@ -1,10 +1,11 @@
 // The tree walker on real temporary trees mapped to drive D: counts, masks with and without
-// recursion, the progress line of both modes, Esc and other keys, the byte-total limit with its
-// continuation, and a tree as deep as 255-character paths allow.
+// recursion, the progress line of both modes, Esc and other keys, the 64-bit byte-total limit
+// with its continuation, and a tree as deep as 255-character paths allow.
 #include "engine/toolkit/walk_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 namespace vorn {
 namespace {
 
-constexpr int32_t kLimit = 2147483647;
+constexpr int64_t kLimit = std::numeric_limits<int64_t>::max();
 const char* const kEscMessage = "User Interrupt. Esc Pressed...";
 
 class WalkTest : public testing::Test {
@@ -49,7 +50,7 @@ class WalkTest : public testing::Test {
   MachineScope scope_{*tm_.machine};
   uint32_t files_ = 0;
   uint32_t dirs_ = 0;
-  int32_t bytes_ = 0;
+  int64_t bytes_ = 0;
 };
 
 // Files: a.txt 0, b.TXT 100, c.dat 5000, .hidden 7; Sub1: d.txt 1, e.bin 2; Sub1\Deep: f.txt 3;
@@ -76,7 +77,7 @@ TEST_F(MixedTreeTest, Counts) {
     int result;
     uint32_t files;
     uint32_t dirs;
-    int32_t bytes;
+    int64_t bytes;
   };
   const Case cases[] = {
       {"D:\\", true, 0, 8, 4, 5124},
@@ -187,7 +188,7 @@ TEST_F(ChainTreeTest, ProgressLinesAndEsc) {
     EXPECT_EQ(Walk("D:\\", c.mode, true), c.esc_poll >= 0 ? 1 : 0);
     EXPECT_EQ(files_, c.files);
     EXPECT_EQ(dirs_, c.dirs);
-    EXPECT_EQ(bytes_, static_cast<int32_t>(10 * c.files));
+    EXPECT_EQ(bytes_, int64_t{10} * c.files);
     if (c.path) {
       EXPECT_TRUE(ProgressLineIs(c.path, c.counts));
     } else {
@@ -286,29 +287,39 @@ TEST_F(ChainTreeTest, OtherKeysAreSwallowedWithAPause) {
 
 struct LimitCase {
   const char* path;
-  int32_t bytes_in;
+  int64_t bytes_in;
   int result;
-  int32_t bytes_out;
+  int64_t bytes_out;
   uint32_t files;
 };
 
+// The byte total is 64-bit: trees past 2 GiB and 4 GiB are totalled, and only a total that would
+// pass the largest 64-bit value stops the walk (a caller's total near it, as the walker adds to
+// what it is given).
 TEST_F(WalkTest, ByteTotalLimit) {
+  constexpr int64_t k2GiB = int64_t{1} << 31, k5GiB = int64_t{5} << 30;
   tree_.File("exact/big", 2147483647, true);
   tree_.File("pair/big", 2147483547, true);
   tree_.File("pair/small", 100);
   tree_.File("hundred/small", 100);
   tree_.File("empty/zero", 0);
-  tree_.File("two_gib/big", 2147483648u, true);
-  tree_.File("five_gib/big", 5368709120u, true);  // its low 32 bits alone would fit
+  tree_.File("two_gib/big", k2GiB, true);
+  tree_.File("five_gib/big", k5GiB, true);
+  tree_.File("past_4_gib/a", k2GiB, true);
+  tree_.File("past_4_gib/b", k2GiB, true);
+  tree_.File("past_4_gib/c/d", 3, true);
   const LimitCase cases[] = {
-      {"D:\\exact\\", 0, 0, kLimit, 1},
-      {"D:\\exact\\", 1, 1, 1, 1},
-      {"D:\\pair\\", 0, 0, kLimit, 2},
+      {"D:\\exact\\", 0, 0, 2147483647, 1},
+      {"D:\\two_gib\\", 0, 0, k2GiB, 1},
+      {"D:\\five_gib\\", 0, 0, k5GiB, 1},
+      {"D:\\past_4_gib\\", 0, 0, 2 * k2GiB + 3, 3},
+      {"D:\\exact\\", kLimit - 2147483647, 0, kLimit, 1},
+      {"D:\\exact\\", kLimit - 2147483646, 1, kLimit - 2147483646, 1},
+      {"D:\\pair\\", kLimit - 2147483647, 0, kLimit, 2},
       {"D:\\hundred\\", kLimit - 100, 0, kLimit, 1},
       {"D:\\hundred\\", kLimit - 99, 1, kLimit - 99, 1},
       {"D:\\empty\\", kLimit, 0, kLimit, 1},
-      {"D:\\two_gib\\", 0, 1, 0, 1},
-      {"D:\\five_gib\\", 0, 1, 0, 1},
+      {"D:\\five_gib\\", kLimit - k5GiB + 1, 1, kLimit - k5GiB + 1, 1},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.path << " from " << c.bytes_in);
@@ -320,25 +331,30 @@ TEST_F(WalkTest, ByteTotalLimit) {
   }
 }
 
+// A total from which a 3 GiB file no longer fits, but a few bytes more still do.
+constexpr int64_t kHugeFile = int64_t{3} << 30;
+constexpr int64_t kNearTheLimit = kLimit - kHugeFile + 1;
+
 TEST_F(WalkTest, OverflowGoesOnThroughTheFilesOfItsDirectory) {
-  tree_.File("outer/cont/huge", 3221225472u, true);
+  tree_.File("outer/cont/huge", kHugeFile, true);
   tree_.File("outer/cont/s1", 1);
   tree_.File("outer/cont/s2", 2);
   tree_.File("outer/cont/s4", 4);
+  bytes_ = kNearTheLimit;
   EXPECT_EQ(Walk("D:\\outer\\", 0, true), 1);
   EXPECT_EQ(files_, 4u);
   EXPECT_EQ(dirs_, 1u);
-  EXPECT_EQ(bytes_, 7);
+  EXPECT_EQ(bytes_, kNearTheLimit + 7);
 }
 
-// Each directory mK holds hK (3 GiB, over the limit), the directory sK with two files of 1 byte,
-// and tK (1 byte), made in every order and under different names, so that the directories
-// together show the cases whatever order the search returns names in. What the walk finds
-// follows from that order alone.
+// Each directory mK holds hK (3 GiB, over the limit from the total given), the directory sK
+// with two files of 1 byte, and tK (1 byte), made in every order and under different names, so
+// that the directories together show the cases whatever order the search returns names in.
+// What the walk finds follows from that order alone.
 TEST_F(WalkTest, OverflowStopsAtTheNextSubdirectory) {
   struct Outcome {
     uint32_t files;
-    int32_t bytes;
+    int64_t bytes;  // added to the total given
   };
   // By the order of h, s and t: after h overflows, t is still counted and added, and s is
   // counted but not entered, and the level returns at it.
@@ -351,7 +367,7 @@ TEST_F(WalkTest, OverflowStopsAtTheNextSubdirectory) {
     std::string dir = "m" + std::to_string(k) + "/";
     for (const char* role = made_in[k % 6]; *role; ++role) {
       std::string name = dir + *role + std::to_string(k * 37);
-      if (*role == 'h') tree_.File(name, 3221225472u, true);
+      if (*role == 'h') tree_.File(name, kHugeFile, true);
       if (*role == 's') {
         tree_.File(name + "/a", 1);
         tree_.File(name + "/b", 1);
@@ -369,10 +385,11 @@ TEST_F(WalkTest, OverflowStopsAtTheNextSubdirectory) {
     SCOPED_TRACE(path + " listed in the order " + order);
     ASSERT_EQ(by_order.count(order), 1u);
     ResetCounts();
+    bytes_ = kNearTheLimit;
     EXPECT_EQ(Walk(path.c_str(), 0, true), 1);
     EXPECT_EQ(dirs_, 1u);
     EXPECT_EQ(files_, by_order.at(order).files);
-    EXPECT_EQ(bytes_, by_order.at(order).bytes);
+    EXPECT_EQ(bytes_, kNearTheLimit + by_order.at(order).bytes);
   }
 }
 
