@@ -88,9 +88,9 @@ constexpr ProgramAbout kAbout = {
     "Totals a directory tree: the files and directories below PATH, their bytes, and the\n"
     "2048-byte CD clusters those files would fill.\n"
     "\n"
-    "  PATH  a DOS path, quoted in the shell ('engine\\'). Ending in \\ or : (or no PATH: the\n"
-    "        current directory) it is scanned with its subdirectories; anything else (a mask\n"
-    "        such as '*.cpp', a name) counts the matching entries of one directory\n"
+    "  PATH  a DOS path, quoted in the shell ('engine\\'). Ending in \\, / or : (or no PATH:\n"
+    "        the current directory) it is scanned with its subdirectories; anything else\n"
+    "        (a mask such as '*.cpp', a name) counts the matching entries of one directory\n"
     "Keys: Esc stops the scan. The exit code is 0.\n",
     "",
 };

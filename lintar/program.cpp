@@ -44,7 +44,7 @@ constexpr ProgramAbout kAbout = {
     "TXFILE2 (or, with /=, those that are), counts both and says whether the files are\n"
     "identical or in the same order. Lines end at CR, LF or CR LF.\n"
     "\n"
-    "  TXFILE1 TXFILE2  DOS paths, quoted in the shell; a TXFILE2 ending in \\ or : takes\n"
+    "  TXFILE1 TXFILE2  DOS paths, quoted in the shell; a TXFILE2 ending in \\, / or : takes\n"
     "                   TXFILE1's name ('D:\\old\\')\n"
     "  /=               write the lines of TXFILE1 that are in TXFILE2\n"
     "  /c               ignore the case of the letters a-z\n"
