@@ -56,6 +56,9 @@ struct SpoolFile {
   int source = -1;
   bool fifo = false;
   bool writer_seen = false;
+  // Whether the keyboard is looked at meanwhile: not when the input is the standard input that
+  // the keys come from, which would take the input's bytes for keys.
+  bool keys = true;
   // Where that reading stands: the length of the line it is in, whether a Ctrl-Z has ended the
   // text, the bytes written, and up to where the spool's file system is known to have room.
   uint64_t line_bytes = 0;

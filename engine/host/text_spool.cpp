@@ -116,7 +116,7 @@ Copied ReadIntoSpool(Machine& m, SpoolFile& spool, int* error) {
     if (n < 0 && errno == EINTR) continue;
     const bool no_writer_yet = n == 0 && spool.fifo && !spool.writer_seen;
     if (no_writer_yet || (n < 0 && errno == EAGAIN)) {
-      if (!WaitReadable(m, spool.source, true, &spool.writer_seen)) return Copied::kKeyWaits;
+      if (!WaitReadable(m, spool.source, spool.keys, &spool.writer_seen)) return Copied::kKeyWaits;
       continue;
     }
     if (n < 0) {
@@ -140,14 +140,14 @@ Copied ReadIntoSpool(Machine& m, SpoolFile& spool, int* error) {
     }
     if ((*error = WriteAll(spool.fd, kept)) != 0) return Copied::kFailed;
     spool.bytes += kept.size();
-    if (spool.line_bytes > kEndlessLineBytes && m.keyboard->EndOfInput()) {
+    if (spool.keys && spool.line_bytes > kEndlessLineBytes && m.keyboard->EndOfInput()) {
       return Copied::kKeyWaits;
     }
     const auto now = Clock::now();
     if (now >= next_look) {
       next_look = now + frame;
       m.display->Refresh();
-      if (m.keyboard->KeyWaiting()) return Copied::kKeyWaits;
+      if (spool.keys && m.keyboard->KeyWaiting()) return Copied::kKeyWaits;
     }
   }
 }
@@ -189,6 +189,9 @@ int ReadableAgain(Machine& m, int fd, bool* key_waiting) {
     spool->inode = st.st_ino;
     spool->source = fd;
     spool->fifo = S_ISFIFO(st.st_mode);
+    struct stat keys_from;
+    spool->keys = !(fstat(STDIN_FILENO, &keys_from) == 0 && keys_from.st_dev == st.st_dev &&
+                    keys_from.st_ino == st.st_ino);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     m.spools.push_back(std::move(spool));
     found = m.spools.end() - 1;

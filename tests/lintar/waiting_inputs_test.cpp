@@ -196,5 +196,19 @@ TEST_F(WaitingInputs, InputsWithoutEndInPlainModeEndAndNeverFillTheDisk) {
   }
 }
 
+// Standard input named as the first file, from a pipe whose writer pauses between two large
+// bursts: the keys come from that same input in plain mode, so the reading into the spool
+// looks at no keys, and no byte of the input is taken for one.
+TEST_F(WaitingInputs, StandardInputAsAnInputIsNeverTakenForKeys) {
+  std::string lines;
+  for (int i = 0; i < 200000; ++i) lines += std::to_string(i) + "\n";
+  WriteFile("A.TXT", lines);
+  ShellRun run = RunShell("cd '" + dir_ + "' && { cat A.TXT; sleep 0.1; cat A.TXT; } | " +
+                          ShellQuoted(ProgramPath("lintar")) + " 'C:\\dev\\stdin' A.TXT");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("Lines Read: 400000:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  Number of Same Lines: 400000\n"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace vorn
