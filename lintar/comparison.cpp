@@ -99,12 +99,11 @@ void ComparePass(LintarState& s, SearchMethod search) {
   // are large.
   constexpr size_t kAhead = 8;  // lines between the steps of a look-up's prefetching
   constexpr size_t kMemoryBatchLines = 4096, kRereadBatchLines = 32768;
-  FirstFileAhead ahead(s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
-  RereadPlan plan;
+  FirstFileAhead ahead(s.Hash, s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
   while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
     if (!s.InMemory && ahead.BatchStarts()) {
-      plan.Make(s.Reread, s.File2, s.CaseSensitive, ahead, s.NextLine2);
+      s.Plan.Make(s.Reread, s.File2, s.CaseSensitive, ahead, s.NextLine2);
     }
     ahead.Read(s.Line1);
     s.Line1Hash = ahead.Hash();
@@ -114,7 +113,7 @@ void ComparePass(LintarState& s, SearchMethod search) {
                        ahead.HashAhead(kAhead));
       s.Index.InListOrder() ? SearchListByIndex(s) : SearchListByWalk(s);
     } else {
-      ApplyRereadStep(s, plan.At(ahead.Place()));
+      ApplyRereadStep(s, s.Plan.At(ahead.Place()));
     }
     CountAndWrite(s);
   }

@@ -2,7 +2,6 @@
 #include "lintar/first_file_ahead.h"
 
 #include "engine/dos/system.h"
-#include "lintar/line_key.h"
 
 namespace vorn {
 void FirstFileAhead::ReadBatch(TextFile& file) {
@@ -30,7 +29,7 @@ void FirstFileAhead::ReadBatch(TextFile& file) {
     }
     text_.insert(text_.end(), line.Data(), line.Data() + line.Length());
     starts_.push_back(static_cast<uint32_t>(text_.size()));
-    hashes_.push_back(LineKeyHash(line, case_sensitive_));
+    hashes_.push_back(hash_.Of(line, case_sensitive_));
   }
 }
 

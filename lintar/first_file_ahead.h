@@ -10,14 +10,15 @@
 
 #include "engine/cells/short_str.h"
 #include "engine/dos/files.h"
+#include "lintar/line_key.h"
 
 namespace vorn {
 
 class FirstFileAhead {
  public:
-  // Batches of up to `batch_lines` lines.
-  FirstFileAhead(bool case_sensitive, size_t batch_lines)
-      : case_sensitive_(case_sensitive), batch_lines_(batch_lines) {}
+  // Batches of up to `batch_lines` lines, hashed by `hash` (which must outlive this).
+  FirstFileAhead(const LineHash& hash, bool case_sensitive, size_t batch_lines)
+      : hash_(hash), case_sensitive_(case_sensitive), batch_lines_(batch_lines) {}
 
   // Whether the file has no line left; reads the next batch when none is buffered.
   bool AtEnd(TextFile& file);
@@ -43,6 +44,7 @@ class FirstFileAhead {
   enum class Failed { kNo, kAtEnd, kRead };
   void ReadBatch(TextFile& file);
 
+  const LineHash& hash_;
   bool case_sensitive_;
   size_t batch_lines_;
   std::vector<char> text_;        // the batch's lines one after another

@@ -2,13 +2,14 @@
 #include "lintar/line_index.h"
 
 #include "engine/dos/console.h"
-#include "lintar/line_key.h"
+#include "engine/toolkit/text.h"
 
 namespace vorn {
 
-void LineIndex::Reset(bool case_sensitive) {
+void LineIndex::Reset(bool case_sensitive, const LineHash& hash) {
   Clear();
   case_sensitive_ = case_sensitive;
+  hash_ = &hash;
 }
 
 void LineIndex::Append(LineItem* item) {
@@ -16,13 +17,19 @@ void LineIndex::Append(LineItem* item) {
   if (size_ == 0) first_item_ = address;
   ++size_;
   if (!in_list_order_) return;
-  if (size_ > 1 && address <= last_item_) {
+  // A place must leave a bit for the run mark; no heap is that large.
+  if ((size_ > 1 && address <= last_item_) || PlaceOf(item) >> 31) {
     in_list_order_ = false;
     entries_.Clear();
     return;
   }
+  const uint64_t hash = hash_->Of(item->View(), case_sensitive_);
+  const bool continues =
+      size_ > 1 && hash == last_hash_ &&
+      EqualStr(reinterpret_cast<LineItem*>(last_item_)->View(), item->View(), case_sensitive_);
   last_item_ = address;
-  entries_.Add(LineKeyHash(item->View(), case_sensitive_), PlaceOf(item));
+  last_hash_ = hash;
+  entries_.Add(hash, PlaceOf(item) << 1 | (continues ? kContinuesRun : 0));
 }
 
 void LineIndex::Build() {
@@ -37,6 +44,7 @@ void LineIndex::Clear() {
 }
 
 bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
+  ++comparisons_;
   std::string_view text = item->View();
   if (text.size() != key.size()) return false;
   if (case_sensitive_) return text == key;
@@ -46,6 +54,9 @@ bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
   return true;
 }
 
+// Entries of other texts with the same hash half may stand among the line's: each is confirmed
+// by its text. An entry that continues a run follows the entry of an item of its own text, so
+// only the first entry a pass looks at can be one whose run is not known yet.
 std::optional<LineIndex::Match> LineIndex::FindFrom(const ShortStr& line, uint64_t hash,
                                                     const LineItem* from) const {
   if (!entries_.Built()) return std::nullopt;
@@ -54,12 +65,13 @@ std::optional<LineIndex::Match> LineIndex::FindFrom(const ShortStr& line, uint64
   const Entries::Entry* end = entries_.BucketEnd(hash);
   const Entries::Entry* first = entries_.First(hash);
   const Entries::Entry* at =
-      Entries::Seek(first, end, uint64_t{Entries::High(hash)} << 32 | PlaceOf(from));
-  // Entries of other texts with the same hash half may stand among them: each is confirmed.
+      Entries::Seek(first, end, uint64_t{Entries::High(hash)} << 32 | PlaceOf(from) << 1);
   for (const Entries::Entry* e = at; e < end && Entries::Of(*e, hash); ++e) {
+    if (e != at && ContinuesRun(*e)) continue;
     if (SameKey(ItemAt(*e), key)) return Match{ItemAt(*e), false};
   }
   for (const Entries::Entry* e = first; e < at; ++e) {
+    if (e != first && ContinuesRun(*e)) continue;
     if (SameKey(ItemAt(*e), key)) return Match{ItemAt(*e), true};
   }
   return std::nullopt;

@@ -11,9 +11,10 @@
 
 namespace vorn {
 
-void LintarMain(const BuildTexts& texts, SearchMethod search) {
+void LintarMain(const BuildTexts& texts, SearchMethod search, SearchProbe* probe) {
   auto state = std::make_unique<LintarState>();
   LintarState& s = *state;
+  if (probe && probe->hash) s.Hash = LineHash(probe->hash);
 
   TextAttr = 10;
   WriteText(texts.title);
@@ -36,6 +37,10 @@ void LintarMain(const BuildTexts& texts, SearchMethod search) {
   WriteStatusLine(s);
 
   ComparePass(s, search);
+  if (probe) {
+    probe->text_comparisons = s.Index.TextComparisons() + s.Plan.TextComparisons();
+    probe->plan_rounds = s.Plan.Rounds();
+  }
   WriteReport(s, search);
 }
 

@@ -2,7 +2,10 @@
 // pass and the report.
 #pragma once
 
+#include <cstdint>
+
 #include "lintar/build_texts.h"
+#include "lintar/line_key.h"
 
 namespace vorn {
 
@@ -12,6 +15,14 @@ namespace vorn {
 // same line with the same effects.
 enum class SearchMethod { kIndexed, kReference };
 
-void LintarMain(const BuildTexts& texts, SearchMethod search);
+// What a test may change about the searches of a run, and what it sees of them once the
+// comparison is over.
+struct SearchProbe {
+  LineHash::Function hash = nullptr;  // in place of the run's keyed hash
+  uint64_t text_comparisons = 0;      // second-file texts the searches compared with a line
+  uint64_t plan_rounds = 0;           // rounds of the re-reading plans (at most two a batch)
+};
+
+void LintarMain(const BuildTexts& texts, SearchMethod search, SearchProbe* probe = nullptr);
 
 }  // namespace vorn

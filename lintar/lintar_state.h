@@ -7,8 +7,11 @@
 #include "beadlist/item_list.h"
 #include "engine/cells/short_str.h"
 #include "engine/dos/files.h"
+#include "engine/dos/machine.h"
 #include "lintar/line_index.h"
+#include "lintar/line_key.h"
 #include "lintar/reread_index.h"
+#include "lintar/reread_plan.h"
 
 namespace vorn {
 
@@ -26,7 +29,7 @@ struct LintarState {
   TextFile File1;
   TextFile File2;
   ShortStr Line1;          // the current first-file line (scratch before the pass)
-  uint64_t Line1Hash = 0;  // LineKeyHash of Line1, for the searches through the indexes
+  uint64_t Line1Hash = 0;  // Hash.Of Line1, for the searches through the indexes
   ShortStr Line2;  // the last second-file line read; before that the second name's name part
 
   // Line counters, 32 bits wide.
@@ -35,6 +38,8 @@ struct LintarState {
   uint32_t DiffCount = 0;
   uint32_t SameCount = 0;
 
+  // The indexes' hash, keyed by the machine's seed for this run.
+  LineHash Hash{M().hash_seed};
   ItemList* List = nullptr;  // the second file's lines, on the DOS heap
   ListItem* Cur = nullptr;   // where the next in-memory search begins; nil past the last item
   LineIndex Index;           // List's lines by text, in host memory beside it
@@ -42,6 +47,7 @@ struct LintarState {
   // the file would read next (Reread.Lines() at its end).
   RereadIndex Reread;
   uint32_t NextLine2 = 0;
+  RereadPlan Plan;  // the searches of the batch of first-file lines being compared
 
   // The comparison pass.
   uint32_t LineNo = 0;

@@ -82,7 +82,7 @@ void LoadSecondFile(LintarState& s, SearchMethod search) {
   s.List = ItemList::New();
   OpenInput(s, s.File2, 2);
   const bool indexed = search == SearchMethod::kIndexed;
-  if (indexed) s.Index.Reset(s.CaseSensitive);
+  if (indexed) s.Index.Reset(s.CaseSensitive, s.Hash);
   // A line item that the heap cannot give ends the loading as a failed HeapHasRoom does.
   bool heap_gave_out = false;
   while (!AtEndChecked(s.File2) && HeapHasRoom(s)) {
@@ -113,7 +113,7 @@ void LoadSecondFile(LintarState& s, SearchMethod search) {
     OpenText(s.File2);
     IoCheck();
     if (indexed) {
-      s.Reread.Build(s.File2, s.CaseSensitive);
+      s.Reread.Build(s.File2, s.CaseSensitive, s.Hash);
       IoCheck();
     }
   }

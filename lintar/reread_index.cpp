@@ -4,22 +4,30 @@
 #include <algorithm>
 
 #include "engine/cells/short_str.h"
-#include "lintar/line_key.h"
+#include "engine/toolkit/text.h"
 
 namespace vorn {
 
-void RereadIndex::Build(TextFile& file, bool case_sensitive) {
-  ShortStr line;
+void RereadIndex::Build(TextFile& file, bool case_sensitive, const LineHash& hash) {
+  ShortStr lines[2];  // this line and the one before it, by turns
+  uint64_t previous_hash = 0;
   // A failure makes AtEnd true: the loop ends, and the failure stays pending.
   while (!AtEnd(file)) {
+    const uint32_t number = Lines();
+    ShortStr& line = lines[number % 2];
+    const ShortStr& previous = lines[1 - number % 2];
     const uint64_t position = TextPosition(file);
     ReadLine(file, line);
-    const uint64_t hash = LineKeyHash(line, case_sensitive);
-    const uint32_t number = Lines();
+    const uint64_t line_hash = hash.Of(line, case_sensitive);
     while (position >> 32 > high_starts_.size()) high_starts_.push_back(number);
-    line_hash_.PushBack(static_cast<uint32_t>(hash));
+    line_hash_.PushBack(static_cast<uint32_t>(line_hash));
     low_offset_.PushBack(static_cast<uint32_t>(position));
-    entries_.Add(hash, number);
+    entries_.Add(line_hash, number);
+    if (number % 64 == 0) continues_.PushBack(0);
+    if (number > 0 && line_hash == previous_hash && EqualStr(line, previous, case_sensitive)) {
+      continues_[number / 64] |= uint64_t{1} << (number % 64);
+    }
+    previous_hash = line_hash;
   }
   entries_.Build();
 }

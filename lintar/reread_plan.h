@@ -1,12 +1,14 @@
 // The re-reading searches of a batch of first-file lines, worked out together through the index
-// of the second file's lines. A search takes a line of the second file for a match when the
-// hashes meet; every such line is then confirmed against its text, all of the batch's in file
-// order, so that the file is read in one sweep instead of once per line. A line that turns out
-// different is known as such and the searches from its line on are worked out again.
+// of the second file's lines. A search first takes a line of the second file for a match when
+// the hashes meet; every such line is then confirmed against its text, all of the batch's in
+// file order, so that the file is read in one sweep instead of once per line. Where a line
+// turns out different (texts whose hashes meet), the searches from there on are worked out
+// again in a second round that confirms each line when it is met, so that a batch takes at most
+// two rounds and a line wrongly taken costs one text comparison.
 #pragma once
 
 #include <cstdint>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/dos/files.h"
@@ -32,19 +34,37 @@ class RereadPlan {
             const FirstFileAhead& batch, uint32_t next_line2);
   const Step& At(size_t place) const { return steps_[place]; }
 
+  // Over all batches so far: second-file texts compared with first-file lines, and rounds.
+  uint64_t TextComparisons() const { return comparisons_; }
+  uint64_t Rounds() const { return rounds_; }
+
  private:
-  // The searches from batch line `from` on, from `next_line2`.
-  void Work(const RereadIndex& index, const FirstFileAhead& batch, size_t from,
-            uint32_t next_line2);
-  // The first batch line from `from` on whose match is not the text it was taken for, or the
-  // batch's size.
+  // The searches from batch line `from` on, from `next_line2`; `equal(place, line)` says
+  // whether a second-file line whose hash meets the batch line's has its text.
+  template <typename Equal>
+  void Work(const RereadIndex& index, const FirstFileAhead& batch, size_t from, uint32_t next_line2,
+            Equal equal);
+  // Confirms the matches of the steps from `from` on: the first batch line whose match is not
+  // the text it was taken for, or the batch's size. When there is one, every text compared is
+  // known afterwards.
   size_t FirstWrongMatch(const RereadIndex& index, TextFile& file2, bool case_sensitive,
                          const FirstFileAhead& batch, size_t from);
-  bool KnownDifferent(size_t place, uint32_t line) const;
+  // Whether second-file line `line` has the text of batch line `place`: known, or read and
+  // compared now.
+  bool Confirmed(const RereadIndex& index, TextFile& file2, bool case_sensitive,
+                 const FirstFileAhead& batch, size_t place, uint32_t line);
+  static uint64_t PairKey(size_t place, uint32_t line) { return uint64_t{place} << 32 | line; }
 
   std::vector<Step> steps_;
-  std::vector<std::pair<size_t, uint32_t>> different_;   // (batch line, second-file line)
-  std::vector<std::pair<uint64_t, size_t>> to_confirm_;  // (position, batch line)
+  struct Confirm {
+    uint64_t position;  // of the second-file line taken for a match
+    size_t place;       // the batch line it was taken for
+    bool equal;         // what the sweep found
+  };
+  std::vector<Confirm> to_confirm_;
+  std::unordered_map<uint64_t, bool> known_;  // PairKey -> the texts are equal
+  uint64_t comparisons_ = 0;
+  uint64_t rounds_ = 0;
 };
 
 }  // namespace vorn

@@ -13,6 +13,13 @@
 #   million  FIRST 1000000 CR LF lines; SECOND a shuffled copy with 5% of its lines replaced.
 #            lintar's real-mode heap holds only a few thousand of them, so it compares in the
 #            re-reading mode; lintar2 holds them all.
+#   crafted_1k, crafted_10k, crafted_100k  FIRST that many lines of 16 bytes, half of them in
+#            SECOND, which has 100000: lines of the family that the comparer's hash once gave one
+#            value (see make_lines.sh). lintar re-reads SECOND, lintar2 holds it.
+#   plain_1k, plain_10k, plain_100k  the same with ordinary lines of the same length. At the end
+#            the time of each crafted case is given against its plain one.
+#   crafted_run  FIRST 10000 crafted lines missing from SECOND, which holds 100000 copies of one
+#            crafted line and then 100000 other ones.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/lib.sh
@@ -25,7 +32,24 @@ make_million() {
   shuf --random-source=<(yes) first.txt |
     mawk 'NR % 20 == 0 { print "replaced line " NR "\r"; next } { print }' >second.txt
 }
-cases=(million)
+make_lines=$PWD/bench/lintar/make_lines.sh
+# make_pair KIND N: FIRST N lines of KIND from 100000 - N / 2 on, SECOND lines 0 to 99999.
+make_pair() {
+  "$make_lines" "$1" $((100000 - $2 / 2)) "$2" >first.txt
+  "$make_lines" "$1" 0 100000 >second.txt
+}
+make_crafted_1k() { make_pair crafted 1000; }
+make_crafted_10k() { make_pair crafted 10000; }
+make_crafted_100k() { make_pair crafted 100000; }
+make_plain_1k() { make_pair plain 1000; }
+make_plain_10k() { make_pair plain 10000; }
+make_plain_100k() { make_pair plain 100000; }
+make_crafted_run() {
+  "$make_lines" crafted 200000 10000 >first.txt
+  { "$make_lines" crafted 0 1 | mawk '{ for (i = 0; i < 100000; i++) print }'
+    "$make_lines" crafted 1 100000; } >second.txt
+}
+cases=(million crafted_1k crafted_10k crafted_100k plain_1k plain_10k plain_100k crafted_run)
 if [ $# -gt 0 ]; then cases=("$@"); fi
 
 bench_need hyperfine gawk mawk
@@ -65,6 +89,7 @@ run_case() {
   fi
   declare -A wall=() peak_kib=()
   while read -r command seconds; do wall[$command]=$seconds; done < <(hyperfine_medians report.json)
+  hyperfine_medians report.json | sed "s/^/$name /" >>"$work/walls"
   for command in "${commands[@]}"; do
     "$measure" usage.txt sh "$dir/$command.sh"
     peak_kib[$command]=$(mawk '{ print $3 }' usage.txt)
@@ -114,5 +139,14 @@ for name in "${cases[@]}"; do
   )
   [ $? -eq 0 ] || status=1
   set -e
+done
+# Each crafted case against the plain one of the same size: within 2 the lines cost alike.
+for size in 1k 10k 100k; do
+  for program in lintar lintar2; do
+    mawk -v c="crafted_$size" -v p="plain_$size" -v program="$program" \
+      '$2 == program && $1 == c { crafted = $3 } $2 == program && $1 == p { plain = $3 }
+       END { if (crafted && plain) printf "%s, %s lines: crafted / plain wall %.2f\n", program, substr(c, 9), crafted / plain }' \
+      "$work/walls" 2>/dev/null || true
+  done
 done
 exit $status

@@ -115,6 +115,9 @@ struct Machine {
   // open or closed since: a create never empties one of them.
   std::vector<std::pair<uint64_t, uint64_t>> text_inputs;
   uint32_t random_state = 0;
+  // What keys the hashes of a program's indexes, so that no input can aim at them: a run on
+  // the host draws it from the host's random source; a test machine keeps this one.
+  uint64_t hash_seed = 0;
 };
 
 // The current machine. Only valid while a program runs (or a test set one up).

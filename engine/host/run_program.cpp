@@ -22,6 +22,7 @@
 #include "engine/host/frame_ticker.h"
 #include "engine/host/plain_display.h"
 #include "engine/host/program_help.h"
+#include "engine/host/random_seed.h"
 #include "engine/host/stream_keyboard.h"
 #include "engine/host/terminal.h"
 
@@ -141,6 +142,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   }
 
   Machine machine(rows, heap);
+  machine.hash_seed = HostRandomSeed();
   // The programs see the command line as DOS text, spelled as a directory listing spells
   // names, so that a name typed as the listing shows it reaches that file.
   for (int i = 0; i < argc; ++i) machine.params.push_back(DosParamFromHost(argv[i]));

@@ -12,9 +12,11 @@
 namespace vorn {
 namespace {
 
+const LineHash kHash(uint64_t{1});
+
 std::optional<LineIndex::Match> Find(const LineIndex& index, const char* text,
                                      const LineItem* from) {
-  return index.FindFrom(ShortStr(text), LineKeyHash(text, true), from);
+  return index.FindFrom(ShortStr(text), kHash.Of(text, true), from);
 }
 
 // Exits with the number of the first check that fails.
@@ -23,7 +25,7 @@ void IndexedItems() {
   LineItem* b = LineItem::New(ShortStr("beta"));
   LineItem* c = LineItem::New(ShortStr("alpha"));
   LineIndex index;
-  index.Reset(true);
+  index.Reset(true, kHash);
   for (LineItem* item : {a, b, c}) index.Append(item);
   index.Build();
   if (!index.InListOrder() || index.Size() != 3) ExitProgram(1);
@@ -33,7 +35,7 @@ void IndexedItems() {
   if (!m || m->item != b || !m->wrapped) ExitProgram(3);
   if (Find(index, "gamma", a)) ExitProgram(4);
   // Appended against their order on the heap: the index gives up and holds nothing.
-  index.Reset(true);
+  index.Reset(true, kHash);
   for (LineItem* item : {a, c, b}) index.Append(item);
   index.Build();
   if (index.InListOrder() || index.Size() != 3) ExitProgram(5);

@@ -4,11 +4,36 @@
 
 #include <filesystem>
 
+#include "beadlist/startup.h"
 #include "engine/cells/screen.h"
 #include "engine/host/plain_display.h"
+#include "engine/toolkit/toolkit.h"
 #include "lintar/programs.h"
 
 namespace vorn {
+
+namespace {
+void ToolkitStart() {
+  ToolkitStartUp(BannerVariant::kV113Plus);
+}
+void ReferenceMain() {
+  LintarMain(kLintarTexts, SearchMethod::kReference);
+}
+SearchProbe* g_probe = nullptr;
+void ProbedMain() {
+  LintarMain(kLintarTexts, SearchMethod::kIndexed, g_probe);
+}
+const Program kProbedLintar = {
+    "LINTAR", kRealModeHeapBytes, {&BeadlistStartUp, &ToolkitStart}, &ProbedMain};
+}  // namespace
+
+const Program kLintarReference = {
+    "LINTAR", kRealModeHeapBytes, {&BeadlistStartUp, &ToolkitStart}, &ReferenceMain};
+
+const Program& ProbedLintar(SearchProbe& probe) {
+  g_probe = &probe;
+  return kProbedLintar;
+}
 
 std::string DosLines(const std::vector<std::string>& lines) {
   std::string text;

@@ -11,6 +11,7 @@
 #include "engine/dos/program.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
+#include "lintar/lintar_main.h"
 
 namespace vorn {
 
@@ -18,6 +19,13 @@ namespace vorn {
 std::string DosLines(const std::vector<std::string>& lines);
 // The lines of a CR LF text (the last line end included).
 std::vector<std::string> SplitDosLines(const std::string& text);
+
+// The comparer with the searches that its indexes stand for (the list item by item, the second
+// file read again from its start), to check the indexes against.
+extern const Program kLintarReference;
+// The comparer through its indexes with `probe` in force (its hash in place of the run's keyed
+// one, if it names one); the run fills in the probe's counts. The probe must outlive the runs.
+const Program& ProbedLintar(SearchProbe& probe);
 
 struct LintarRun {
   int code = -1;

@@ -2,14 +2,15 @@
 // in the in-memory mode, reading the second file again in the re-reading mode): on many random
 // file pairs (repeated lines, misses, wraps, lines out of order, lines over 255 characters,
 // both letter-case modes, both selections) the two give the same console output, counts,
-// verdict suffix and output file.
+// verdict suffix and output file, under the run's keyed hash with many keys and under hashes
+// made to meet for different texts as often as can be.
+#include <functional>
 #include <ostream>
 #include <random>
+#include <tuple>
 #include <unordered_map>
 
-#include "beadlist/startup.h"
 #include "engine/testing/case_name.h"
-#include "engine/toolkit/toolkit.h"
 #include "lintar/line_key.h"
 #include "lintar/lintar_main.h"
 #include "lintar/programs.h"
@@ -17,15 +18,6 @@
 
 namespace vorn {
 namespace {
-
-void ReferenceMain() {
-  LintarMain(kLintarTexts, SearchMethod::kReference);
-}
-void ToolkitStart() {
-  ToolkitStartUp(BannerVariant::kV113Plus);
-}
-const Program kLintarReference = {
-    "LINTAR", kRealModeHeapBytes, {&BeadlistStartUp, &ToolkitStart}, &ReferenceMain};
 
 // Random lines from a small set, in mixed letter case, so that repeats and case-only
 // differences are common; sometimes a line of the first file is absent from the second.
@@ -56,8 +48,42 @@ const Mode kModes[] = {{"in memory", kRealModeHeapBytes, "Turbo: ON"},
 
 class SearchEquivalenceModeTest : public LintarTest, public ::testing::WithParamInterface<Mode> {};
 
-TEST_P(SearchEquivalenceModeTest, IndexFindsWhatTheReferenceFinds) {
-  const Mode& mode = GetParam();
+// The hashes the indexes are tried with: the run's own, keyed anew for every round, and hashes
+// that make texts meet: all of them, two classes of them, or the half that either index sorts
+// by (the other half telling them apart).
+struct Hash {
+  const char* name;
+  LineHash::Function function;  // none: the keyed hash
+};
+void PrintTo(const Hash& hash, std::ostream* out) {
+  *out << hash.name;
+}
+uint64_t SameHalves(std::string_view key, bool high) {
+  const uint64_t low = std::hash<std::string_view>()(key) & 0xFFFFFFFF;
+  return high ? uint64_t{0x5EED} << 32 | low : low << 32 | 0x5EED;
+}
+const Hash kHashes[] = {
+    {"keyed hash", nullptr},
+    {"every line one hash", [](std::string_view) -> uint64_t { return 0x0123456789ABCDEF; }},
+    {"two classes",
+     [](std::string_view key) -> uint64_t { return key.size() % 2 ? 0x1111 : 0x2222; }},
+    {"high halves meet", [](std::string_view key) { return SameHalves(key, true); }},
+    {"low halves meet", [](std::string_view key) { return SameHalves(key, false); }},
+};
+
+// The seed each round's run keys its hash with.
+uint64_t g_round_seed = 0;
+void SeedForTheRound(TestMachine& tm) {
+  tm.machine->hash_seed = g_round_seed;
+}
+
+class SearchEquivalenceHashTest : public LintarTest,
+                                  public ::testing::WithParamInterface<std::tuple<Mode, Hash>> {};
+
+TEST_P(SearchEquivalenceHashTest, IndexFindsWhatTheReferenceFinds) {
+  const auto& [mode, hash] = GetParam();
+  SearchProbe probe;
+  probe.hash = hash.function;
   std::mt19937 rng(20240611);
   int suffixes_seen[3] = {0, 0, 0};  // none, same order, identical
   int rounds_in_mode = 0;
@@ -101,6 +127,9 @@ TEST_P(SearchEquivalenceModeTest, IndexFindsWhatTheReferenceFinds) {
     Remove("OUT.TXT");
     Options indexed_options;
     indexed_options.heap_bytes = mode.heap_bytes;
+    indexed_options.program = &ProbedLintar(probe);
+    g_round_seed = rng();
+    indexed_options.setup = &SeedForTheRound;
     LintarRun indexed = Run(args, indexed_options);
     bool indexed_wrote = Exists("OUT.TXT");
     std::string indexed_out = ReadFile("OUT.TXT");
@@ -159,15 +188,16 @@ TEST_P(SearchEquivalenceModeTest, AFailedReadOfTheFirstFileStopsAtTheSameLine) {
 }
 
 // Two different lines whose hashes meet in the half that the indexes keep per line (found by
-// trying numbered lines, in capitals so that they meet under "/c" too): the indexes must tell
-// them apart by their text.
+// trying numbered lines, in capitals so that they meet under "/c" too, under the hash that the
+// test machine's fixed seed keys): the indexes must tell them apart by their text.
 // Two lines whose hashes meet in the 32 bits from bit `shift` on: the low half is what the
 // re-reading index tells lines apart by first, the high half what the in-memory index keeps.
 std::pair<std::string, std::string> LinesWhoseHashesMeet(int shift) {
+  const LineHash hash(TestMachine().machine->hash_seed);
   std::unordered_map<uint32_t, std::string> seen;
   for (int i = 0;; ++i) {
     std::string line = "LINE " + std::to_string(i);
-    auto [it, fresh] = seen.emplace(static_cast<uint32_t>(LineKeyHash(line, true) >> shift), line);
+    auto [it, fresh] = seen.emplace(static_cast<uint32_t>(hash.Of(line, true) >> shift), line);
     if (!fresh) return {it->second, line};
   }
 }
@@ -216,6 +246,13 @@ TEST_P(SearchEquivalenceModeTest, LinesWhoseHashesMeetAreToldApartByTheirText) {
 INSTANTIATE_TEST_SUITE_P(BothModes, SearchEquivalenceModeTest, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                            return CaseName(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(BothModesEveryHash, SearchEquivalenceHashTest,
+                         ::testing::Combine(::testing::ValuesIn(kModes),
+                                            ::testing::ValuesIn(kHashes)),
+                         [](const ::testing::TestParamInfo<std::tuple<Mode, Hash>>& info) {
+                           return CaseName(std::string(std::get<0>(info.param).name) + " " +
+                                           std::get<1>(info.param).name);
                          });
 
 }  // namespace
