@@ -52,7 +52,8 @@ size_t RereadPlan::FirstWrongMatch(const RereadIndex& index, TextFile& file2, bo
   to_confirm_.clear();
   for (size_t place = from; place < steps_.size(); ++place) {
     if (steps_[place].found) {
-      to_confirm_.push_back({index.PositionOf(steps_[place].match), place, false});
+      to_confirm_.push_back(
+          {index.PositionOf(steps_[place].match), static_cast<uint32_t>(place), false});
     }
   }
   std::sort(to_confirm_.begin(), to_confirm_.end(), [](const Confirm& a, const Confirm& b) {
@@ -65,7 +66,7 @@ size_t RereadPlan::FirstWrongMatch(const RereadIndex& index, TextFile& file2, bo
     IoCheck();
     ++comparisons_;
     c.equal = EqualStr(batch.TextAt(c.place), line, case_sensitive);
-    if (!c.equal) first_wrong = std::min(first_wrong, c.place);
+    if (!c.equal) first_wrong = std::min<size_t>(first_wrong, c.place);
   }
   // Rare (hashes that meet for texts that differ): then what the sweep compared is kept, so
   // that the second round compares none of it again.

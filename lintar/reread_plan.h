@@ -58,7 +58,7 @@ class RereadPlan {
   std::vector<Step> steps_;
   struct Confirm {
     uint64_t position;  // of the second-file line taken for a match
-    size_t place;       // the batch line it was taken for
+    uint32_t place;     // the batch line it was taken for
     bool equal;         // what the sweep found
   };
   std::vector<Confirm> to_confirm_;
