@@ -63,8 +63,11 @@ class BinaryFile {
   BinaryFile(const BinaryFile&) = delete;
   BinaryFile& operator=(const BinaryFile&) = delete;
   int fd = -1;
-  std::string name;  // DOS name, for the fault rules
+  std::string name;          // DOS name, for the fault rules
   bool interrupted = false;  // the last ReadBlock was cut short by a waiting key
+  int64_t size_at_open = 0;  // the file's size when it was opened
+  uint64_t position = 0;     // bytes read since
+  bool size_fresh = false;   // opened, and no block read since
 };
 
 // OpenMode: 0 read only (the file can never be changed), 2 read/write (the default).
@@ -76,11 +79,14 @@ inline constexpr OpenModeVariable OpenMode{};
 
 // Only regular files open as binary files: a directory, FIFO or device gives 5.
 void OpenBinary(BinaryFile& file, std::string_view dos_name);
-uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count);  // count: at most 65535
+// Up to `count` bytes (at most 65535): fewer only where the file ends, or where a read that
+// waited for its data was cut short by a key.
+uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count);
 // True when the last ReadBlock of `file` came back without reading anything because a key
 // waited while the read waited for its data (a stalled device): the block can be read again.
 // A read that the host does not let be interrupted only keeps the screen drawn.
 bool InterruptedByKey(const BinaryFile& file);
+// The file's size; asked before the first block read, the size its open found.
 int64_t FileSizeOf(BinaryFile& file);
 void CloseBinary(BinaryFile& file);
 

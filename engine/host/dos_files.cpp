@@ -47,8 +47,9 @@ std::string ParentOf(const std::string& path) {
 // directories, and with `regular_only` everything but regular files. Regular files stay
 // non-blocking (which changes nothing for disk files, but keeps a reader of a pseudo-file
 // such as /proc/kmsg from waiting forever); a FIFO or terminal read as a text file blocks like
-// any pipe. Returns the fd or -1 with the DOS code left pending.
-int OpenExisting(std::string_view dos_name, int flags, bool regular_only) {
+// any pipe. Returns the fd or -1 with the DOS code left pending; `*seen` is what the open
+// found the file to be.
+int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct stat* seen) {
   Machine& m = M();
   if (int code = m.faults.Check(FaultOp::kOpen, LastName(dos_name))) {
     Fail(code);
@@ -78,7 +79,7 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only) {
     Fail(errno == ENOENT ? 2 : DosCodeOfErrno(errno));
     return -1;
   }
-  struct stat st;
+  struct stat& st = *seen;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
     close(fd);
     Fail(5);
@@ -226,11 +227,11 @@ void OpenText(TextFile& file) {
   }
   CloseHost(s);
   s.interrupted = false;
-  int fd = OpenExisting(s.dos_name, O_RDONLY, false);
+  struct stat st;
+  int fd = OpenExisting(s.dos_name, O_RDONLY, false, &st);
   if (fd >= 0) fd = ReadableAgain(M(), fd, &s.interrupted);
   if (fd < 0) return;
   RememberTextInput(M(), fd);
-  struct stat st;
   s.regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;
@@ -467,11 +468,15 @@ void OpenBinary(BinaryFile& file, std::string_view dos_name) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   file.name = std::string(dos_name);
-  int fd = OpenExisting(dos_name, M().open_mode == 0 ? O_RDONLY : O_RDWR, true);
+  struct stat st;
+  int fd = OpenExisting(dos_name, M().open_mode == 0 ? O_RDONLY : O_RDWR, true, &st);
   if (fd < 0) return;
   // Measure the device, not memory: drop what the host cached of this file.
   if (!M().keep_cache) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   file.fd = fd;
+  file.size_at_open = st.st_size;
+  file.position = 0;
+  file.size_fresh = true;
 }
 
 namespace {
@@ -493,6 +498,7 @@ void HoldUntilKey(Machine& m) {
 
 uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
   file.interrupted = false;
+  file.size_fresh = false;
   if (Pending()) return 0;
   if (file.fd < 0) {
     Fail(103);  // file not open
@@ -517,7 +523,13 @@ uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
     ssize_t n = WaitingRead(m, file.fd, WaitHow::kAtOnce, out + done, count - done, true, &key);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
+      file.position += static_cast<uint64_t>(n);
       if (key) break;  // met after this block, as a key between blocks is
+      // A read that stops short where the file ended when it was opened has reached its end:
+      // the block is what DOS delivers there, and the next block read finds out whether the
+      // file has grown since. A read that stops short anywhere else (a pseudo-file, a network
+      // file's partial answer, a file that changed size) is read on.
+      if (file.position == static_cast<uint64_t>(file.size_at_open)) break;
       continue;
     }
     if (key) {
@@ -536,6 +548,8 @@ bool InterruptedByKey(const BinaryFile& file) {
 
 int64_t FileSizeOf(BinaryFile& file) {
   if (Pending()) return 0;
+  // Asked before the first block read: the size the open has just seen.
+  if (file.fd >= 0 && file.size_fresh) return file.size_at_open;
   struct stat st;
   if (file.fd < 0 || fstat(file.fd, &st) != 0) {
     Fail(file.fd < 0 ? 103 : DosCodeOfErrno(errno));

@@ -8,6 +8,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,61 @@ TEST_F(BinaryFileTest, ReadsBlocksOfUpTo65535BytesToTheEnd) {
     EXPECT_EQ(counts, c.counts) << c.size;
     EXPECT_TRUE(read == content) << c.size;
   }
+}
+
+// The read system calls this process has made so far (each reading of it counts one more).
+uint64_t HostReads() {
+  char text[1024];
+  int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  ssize_t n = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+  if (fd >= 0) close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  const char* at = std::strstr(text, "syscr: ");
+  return at ? std::strtoull(at + 7, nullptr, 10) : 0;
+}
+
+// A block read asks the host once, also the last one of a file that stops short of a whole
+// block: a file of N bytes takes as many host reads as it takes block reads.
+TEST_F(BinaryFileTest, EachBlockReadIsOneHostRead) {
+  if (HostReads() == 0) GTEST_SKIP() << "this host does not count a process's reads";
+  const uint64_t first_look = HostReads();
+  const uint64_t looking = HostReads() - first_look;  // what a look adds, taken back below
+  for (size_t size :
+       {size_t{0}, size_t{1}, size_t{16384}, size_t{65535}, size_t{65536}, size_t{200000}}) {
+    Write("data.bin", Pattern(size));
+    BinaryFile f;
+    OpenBinary(f, "D:\\DATA.BIN");
+    ASSERT_EQ(IoResult(), 0);
+    uint64_t blocks = 0, bytes = 0;
+    const uint64_t before = HostReads();
+    while (true) {
+      uint32_t n = ReadBlock(f, block.data(), 65535);
+      ++blocks;
+      bytes += n;
+      if (n == 0) break;
+    }
+    const uint64_t reads = HostReads() - before - looking;
+    CloseBinary(f);
+    EXPECT_EQ(bytes, size);
+    EXPECT_EQ(blocks, size / 65535 + (size % 65535 ? 2 : 1)) << size;
+    EXPECT_EQ(reads, blocks) << size;
+  }
+}
+
+TEST_F(BinaryFileTest, TheSizeAskedBeforeTheFirstReadIsTheOneTheOpenFound) {
+  Write("grows.bin", Pattern(1000));
+  BinaryFile f;
+  OpenBinary(f, "D:\\grows.bin");
+  int fd = open(Host("grows.bin").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(write(fd, "more", 4), 4);
+  EXPECT_EQ(FileSizeOf(f), 1000);  // no later than the open: nothing has been read
+  EXPECT_EQ(ReadBlock(f, block.data(), 65535), 1004u);
+  ASSERT_EQ(write(fd, "more", 4), 4);
+  close(fd);
+  EXPECT_EQ(FileSizeOf(f), 1008);  // asked again after a read: as the file is now
+  EXPECT_EQ(IoResult(), 0);
+  CloseBinary(f);
 }
 
 TEST_F(BinaryFileTest, ABlockIsNeverMoreThan65535Bytes) {
