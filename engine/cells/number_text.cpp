@@ -28,6 +28,66 @@ int FormatDigits(uint64_t magnitude, bool negative, int width, char* out) {
   return PadLeft(digits + pos, static_cast<int>(sizeof digits) - pos, width, out);
 }
 
+// Writes the decimal digits of `n` into `out`, at least `least` of them (zeros in front);
+// returns their count.
+int Digits(uint64_t n, int least, char* out) {
+  char digits[24];
+  int pos = sizeof digits;
+  do {
+    digits[--pos] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0 || static_cast<int>(sizeof digits) - pos < least);
+  int length = static_cast<int>(sizeof digits) - pos;
+  std::memcpy(out, digits + pos, length);
+  return length;
+}
+
+constexpr int kFastDecimals = 17;
+constexpr uint64_t kPowersOfTen[kFastDecimals + 2] = {
+    1,
+    10,
+    100,
+    1000,
+    10000,
+    100000,
+    1000000,
+    10000000,
+    100000000,
+    1000000000,
+    10000000000,
+    100000000000,
+    1000000000000,
+    10000000000000,
+    100000000000000,
+    1000000000000000,
+    10000000000000000,
+    100000000000000000,
+    1000000000000000000,
+};
+
+// The exact binary value of `magnitude` (finite, not negative) rounded half away from zero to
+// `decimals` decimals, as an integer count of units of the last decimal, when it and the digit
+// after it fit in 64 bits; false for the rest, which take the long way. A double is m * 2^e with
+// an integer m below 2^53, so that m * 10^(decimals + 1) * 2^e, cut to an integer, is exact in
+// 128 bits: its last digit decides the rounding as the first digit cut off does.
+bool RoundedUnits(double magnitude, int decimals, uint64_t* units) {
+  if (decimals > kFastDecimals) return false;
+  const uint64_t scale = kPowersOfTen[decimals + 1];
+  if (!(magnitude < 1e18 / static_cast<double>(scale))) return false;
+  int exponent = 0;
+  auto mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(magnitude, &exponent), 53));
+  exponent -= 53;
+  unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * scale;
+  if (exponent >= 0) {
+    scaled <<= exponent;
+  } else {
+    scaled = -exponent < 128 ? scaled >> -exponent : 0;
+  }
+  auto cut = static_cast<uint64_t>(scaled);
+  *units = cut / 10 + (cut % 10 >= 5 ? 1 : 0);
+  return true;
+}
+
 }  // namespace
 
 int FormatInt(int64_t value, int width, char* out) {
@@ -47,11 +107,23 @@ int FormatReal(double value, int width, int decimals, char* out) {
     const char* word = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
     return PadLeft(word, static_cast<int>(std::strlen(word)), width, out);
   }
+  bool negative = std::signbit(value);
+  // A program writes its figures again for every file it reads: they take the short way.
+  if (uint64_t units; RoundedUnits(std::fabs(value), decimals, &units)) {
+    char text[kNumberTextMax];
+    int t = 0;
+    if (negative) text[t++] = '-';
+    t += Digits(units / kPowersOfTen[decimals], 1, text + t);
+    if (decimals) {
+      text[t++] = '.';
+      t += Digits(units % kPowersOfTen[decimals], decimals, text + t);
+    }
+    return PadLeft(text, t, width, out);
+  }
   // glibc prints the exact decimal expansion of a double; with 45 digits beyond the ones kept,
   // the digit after the last kept one decides the rounding exactly for every value these
   // programs print (a tie is a 5 followed by zeros, rounded away from zero like the rest).
   char exact[kNumberTextMax];
-  bool negative = std::signbit(value);
   int n = std::snprintf(exact, sizeof exact, "%.*f", decimals + 45, std::fabs(value));
   if (n <= 0 || n >= static_cast<int>(sizeof exact)) {
     n = std::snprintf(exact, sizeof exact, "%.*f", decimals, value);

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "engine/cells/number_text.h"
 #include "engine/testing/test_machine.h"
 
 namespace vorn {
@@ -221,6 +226,51 @@ TEST(Console, NumberFields) {
     c.write();
     WriteText("]");
     EXPECT_EQ(tm.RowText(1).substr(0, c.text.size() + 3), "[" + c.text + "] ");
+  }
+}
+
+// A real rounded half away from zero on its exact binary value, from its full decimal
+// expansion: glibc prints every digit of a double when asked for enough of them.
+std::string ExactlyRounded(double x, int decimals) {
+  std::vector<char> text(1600);
+  std::snprintf(text.data(), text.size(), "%.1100f", std::fabs(x));
+  std::string exact = text.data();
+  size_t point = exact.find('.');
+  std::string digits = "0" + exact.substr(0, point) + exact.substr(point + 1, decimals);
+  if (exact[point + 1 + decimals] >= '5') {
+    size_t i = digits.size();
+    while (digits[--i] == '9') digits[i] = '0';
+    ++digits[i];
+  }
+  if (digits.size() - decimals > 1 && digits[0] == '0') digits.erase(0, 1);
+  if (decimals) digits.insert(digits.size() - decimals, ".");
+  return (std::signbit(x) ? "-" : "") + digits;
+}
+
+TEST(Console, RealsAreRoundedOnTheirExactValue) {
+  // Ties, values just off a tie in binary, zeros, the smallest and the largest.
+  const double edges[] = {0.0,   -0.0,   0.125,      2.5,    1.005,
+                          2.675, -99.95, 999999.995, 1e-300, 5e-324,
+                          1e17,  1e18,   1e19,       1e300,  4503599627370495.5};
+  std::vector<std::pair<double, int>> reals;
+  for (double x : edges) {
+    for (int d : {0, 1, 2, 3, 7, 17, 18, 30}) reals.emplace_back(x, d);
+  }
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 20000; ++i) {
+    // Rates, times and sizes: from tiny to beyond what fits 64 bits at their decimals, and
+    // figures that sit on a tie of their last decimal.
+    double x =
+        std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 120) - 100);
+    if (i % 4 == 0) x = (static_cast<double>(random() % 2000000) + 0.5) / 1000;
+    if (i % 7 == 0) x = -x;
+    reals.emplace_back(x, static_cast<int>(random() % 6));
+  }
+  for (auto [x, decimals] : reals) {
+    char out[kNumberTextMax];
+    int n = FormatReal(x, 0, decimals, out);
+    ASSERT_EQ(std::string(out, n), ExactlyRounded(x, decimals))
+        << std::hexfloat << x << " " << decimals;
   }
 }
 
