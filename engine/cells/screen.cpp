@@ -8,13 +8,6 @@ namespace vorn {
 
 std::atomic<bool> Screen::draw_due{false};
 
-namespace {
-// Bytes that the console acts on instead of showing.
-constexpr bool IsControl(uint8_t c) {
-  return c <= 13 && ((1u << 7 | 1u << 8 | 1u << 10 | 1u << 13) >> c & 1u);
-}
-}  // namespace
-
 Screen::Screen(int rows) : rows_(rows), win_y2_(rows) {
   for (Cell& c : cells_) c = Cell{' ', kStartAttr};
 }

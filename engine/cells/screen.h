@@ -73,6 +73,9 @@ class Screen {
 
   // Console output in text_attr: 7 bell, 8 one column left, 10 one row down, 13 to column 1;
   // every other byte is a glyph. Wraps at the window's right edge, scrolls at its bottom.
+  static constexpr bool IsControl(uint8_t c) {
+    return c <= 13 && ((1u << 7 | 1u << 8 | 1u << 10 | 1u << 13) >> c & 1u);
+  }
   void Write(std::string_view text);
   void WriteChar(uint8_t c);
   void LineEnd();  // CR LF

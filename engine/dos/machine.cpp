@@ -4,18 +4,19 @@
 #include <cstdlib>
 
 namespace vorn {
-namespace {
-Machine* g_current = nullptr;
+namespace machine_detail {
+Machine* current = nullptr;
+
+void NoMachine() {
+  std::abort();  // a DOS service used with no machine: a bug in the caller
 }
+}  // namespace machine_detail
 
-Machine& M() {
-  if (!g_current) std::abort();  // a DOS service used with no machine: a bug in the caller
-  return *g_current;
+bool HasMachine() { return machine_detail::current != nullptr; }
+
+MachineScope::MachineScope(Machine& machine) : previous_(machine_detail::current) {
+  machine_detail::current = &machine;
 }
-
-bool HasMachine() { return g_current != nullptr; }
-
-MachineScope::MachineScope(Machine& machine) : previous_(g_current) { g_current = &machine; }
-MachineScope::~MachineScope() { g_current = previous_; }
+MachineScope::~MachineScope() { machine_detail::current = previous_; }
 
 }  // namespace vorn

@@ -120,8 +120,19 @@ struct Machine {
   uint64_t hash_seed = 0;
 };
 
-// The current machine. Only valid while a program runs (or a test set one up).
-Machine& M();
+namespace machine_detail {
+extern Machine* current;
+[[noreturn]] void NoMachine();
+}  // namespace machine_detail
+
+// The current machine. Only valid while a program runs (or a test set one up). Inline, as every
+// console write and cell of a frame asks for it.
+inline Machine& M() {
+  if (!machine_detail::current) [[unlikely]] {
+    machine_detail::NoMachine();
+  }
+  return *machine_detail::current;
+}
 bool HasMachine();
 // Makes `machine` current for the lifetime of the scope.
 class MachineScope {

@@ -1,6 +1,9 @@
 // Framed pop-up windows that give back the cells they cover, WriteAt and DrawBar.
 #include "engine/toolkit/frames.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/dos/console.h"
 #include "engine/dos/heap.h"
 #include "engine/dos/machine.h"
@@ -10,18 +13,38 @@ namespace vorn {
 namespace {
 
 constexpr uint8_t kShadowAttr = 8;
+constexpr long kCellMemory = static_cast<long>(Screen::kCellRows + 1) * Screen::kColumns;
+static_assert(sizeof(Cell) == 2, "a cell is its character byte, then its attribute byte");
 
 // ScreenCells as the flat array of cells it is: column 81 of a row is column 1 of the next.
-Cell* CellAt(int col, int row) {
+Cell* CellAt(Screen& screen, int col, int row) {
   long index = static_cast<long>(row - 1) * Screen::kColumns + (col - 1);
-  if (index < 0 || index >= static_cast<long>(Screen::kCellRows + 1) * Screen::kColumns)
-    return nullptr;
-  return &M().screen.At(1, 1) + index;
+  if (index < 0 || index >= kCellMemory) return nullptr;
+  return &screen.At(1, 1) + index;
+}
+
+// The `count` cells from col, row on, when all of them lie in the cell memory; otherwise
+// nullptr, and the caller goes cell by cell.
+Cell* CellsAt(Screen& screen, int col, int row, int count) {
+  long index = static_cast<long>(row - 1) * Screen::kColumns + (col - 1);
+  if (index < 0 || index + count > kCellMemory) return nullptr;
+  return &screen.At(1, 1) + index;
 }
 
 void WriteCharAt(int col, int row, uint8_t c) {
   char ch = static_cast<char>(c);
   WriteAt(col, row, std::string_view(&ch, 1));
+}
+
+// `count` times the glyph `c` at the cursor: what as many WriteChar calls write.
+void WriteRun(uint8_t c, int count) {
+  char run[256];
+  while (count > 0) {
+    int n = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
+    std::memset(run, c, n);
+    WriteText(std::string_view(run, n));
+    count -= n;
+  }
 }
 
 }  // namespace
@@ -45,10 +68,16 @@ bool FrameWin::OpenFrame(int left, int top, int width, int height, int fg, int b
   if (size > Heap::kMaxBlock || size > LargestFreeBlock()) return false;
   Saved = static_cast<uint8_t*>(GetBlock(size));
   SavedSize = static_cast<uint16_t>(size);
+  Screen& screen = M().screen;
   uint8_t* out = Saved;
   for (int r = Top; r <= Bottom + 1; ++r) {
+    if (const Cell* cells = CellsAt(screen, Left, r, cols)) {
+      std::memcpy(out, cells, cols * sizeof(Cell));
+      out += cols * sizeof(Cell);
+      continue;
+    }
     for (int c = Left; c <= Right + 1; ++c) {
-      Cell* cell = CellAt(c, r);
+      Cell* cell = CellAt(screen, c, r);
       *out++ = cell ? cell->ch : ' ';
       *out++ = cell ? cell->attr : 0;
     }
@@ -59,17 +88,22 @@ bool FrameWin::OpenFrame(int left, int top, int width, int height, int fg, int b
 
 void FrameWin::DrawFrame() {
   Screen& screen = M().screen;
-  auto fill = static_cast<uint8_t>(Bg * 17);
+  const Cell blank{' ', static_cast<uint8_t>(Bg * 17)};
+  const int width = Right - Left + 1;
   for (int r = Top; r <= Bottom; ++r) {
+    if (Cell* cells = width > 0 ? CellsAt(screen, Left, r, width) : nullptr) {
+      std::fill_n(cells, width, blank);
+      continue;
+    }
     for (int c = Left; c <= Right; ++c) {
-      if (Cell* cell = CellAt(c, r)) *cell = Cell{' ', fill};
+      if (Cell* cell = CellAt(screen, c, r)) *cell = blank;
     }
   }
   auto attr = static_cast<uint8_t>(Fg + Bg * 16);
   TextAttr = attr;
   for (int row : {static_cast<int>(Top), static_cast<int>(Bottom)}) {
     MoveCursor(Left + 1, row);
-    for (int c = Left + 1; c <= Right - 1; ++c) WriteChar(205);
+    WriteRun(205, Right - Left - 1);
   }
   for (int r = Top + 1; r <= Bottom - 1; ++r) {
     WriteCharAt(Left, r, 186);
@@ -78,14 +112,14 @@ void FrameWin::DrawFrame() {
   WriteCharAt(Left, Top, 201);
   WriteCharAt(Left, Bottom, 200);
   WriteCharAt(Right, Top, 187);
-  if (Cell* corner = CellAt(Right, Bottom)) *corner = Cell{188, attr};
+  if (Cell* corner = CellAt(screen, Right, Bottom)) *corner = Cell{188, attr};
   if (Right < Screen::kColumns) {
     for (int r = Top + 1; r <= Bottom + 1; ++r) {
-      if (Cell* cell = CellAt(Right + 1, r)) cell->attr = kShadowAttr;
+      if (Cell* cell = CellAt(screen, Right + 1, r)) cell->attr = kShadowAttr;
     }
   }
   for (int c = Left; c <= Right && c < screen.WindowRight(); ++c) {
-    if (Cell* cell = CellAt(c + 1, Bottom + 1)) cell->attr = kShadowAttr;
+    if (Cell* cell = CellAt(screen, c + 1, Bottom + 1)) cell->attr = kShadowAttr;
   }
   if (Right - Left > 4) WriteAt(Left + 2, Top, " " + Title + " ");
   MoveCursor(Left + 2, Top + 1);
@@ -93,11 +127,19 @@ void FrameWin::DrawFrame() {
 
 void FrameWin::CloseFrame() {
   if (!Saved) return;
+  Screen& screen = M().screen;
   const uint8_t* in = Saved;
   const uint8_t* end = Saved + SavedSize;  // the edges may have been stored anew since
+  const int cols = Right - Left + 2;
   for (int r = Top; r <= Bottom + 1 && in < end; ++r) {
+    const int n = std::min<long>(cols, (end - in) / 2);
+    if (Cell* cells = n > 0 ? CellsAt(screen, Left, r, n) : nullptr) {
+      std::memcpy(cells, in, n * sizeof(Cell));
+      in += n * sizeof(Cell);
+      continue;
+    }
     for (int c = Left; c <= Right + 1 && in < end; ++c) {
-      Cell* cell = CellAt(c, r);
+      Cell* cell = CellAt(screen, c, r);
       if (cell) *cell = Cell{in[0], in[1]};
       in += 2;
     }
@@ -114,6 +156,19 @@ void WriteAt(int col, int row, std::string_view text) {
 
 void DrawBar(int col, int row, int width, int percent, uint8_t fill_char, uint8_t rest_char) {
   int n = static_cast<uint16_t>(width * percent) / 100;
+  // A bar of glyphs that lies within the window is one write: each cell's WriteAt would find
+  // the cursor just where the cell before left it.
+  const int cells = rest_char == 0 || n > width ? n : width;
+  const Screen& screen = M().screen;
+  if (cells > 0 && col >= 1 && row >= 1 && row <= screen.WindowBottom() - screen.WindowTop() + 1 &&
+      col + cells - 1 <= screen.WindowRight() - screen.WindowLeft() + 1 &&
+      !Screen::IsControl(fill_char) && (rest_char == 0 || !Screen::IsControl(rest_char))) {
+    char bar[Screen::kColumns];
+    std::memset(bar, fill_char, n);
+    std::memset(bar + n, rest_char, cells - n);
+    WriteAt(col, row, std::string_view(bar, cells));
+    return;
+  }
   for (int c = col; c <= col + n - 1; ++c) WriteCharAt(c, row, fill_char);
   if (rest_char == 0) return;
   for (int c = col + n; c <= col + width - 1; ++c) WriteCharAt(c, row, rest_char);

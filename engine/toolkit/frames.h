@@ -32,7 +32,7 @@ struct FrameWin {
 // MoveCursor to col, row of the current window, then WriteText of `text`.
 void WriteAt(int col, int row, std::string_view text);
 // A bar of `width` cells at col, row: (width * percent) div 100 fill cells, then rest cells
-// unless rest_char is 0. Each cell is its own WriteAt in the current TextAttr.
+// unless rest_char is 0, as if each cell were its own WriteAt in the current TextAttr.
 void DrawBar(int col, int row, int width, int percent, uint8_t fill_char, uint8_t rest_char);
 
 }  // namespace vorn

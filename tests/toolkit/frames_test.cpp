@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"
@@ -254,6 +259,177 @@ TEST_F(FrameTest, DrawBarCells) {
       if (col >= rest_from && col < rest_from + c.rest_cells) want = Cell{c.rest_char, 0x1E};
       EXPECT_EQ(tm_.screen().At(col, 2), want) << "column " << col;
     }
+  }
+}
+
+// The cell memory (the screen, the unseen row and the spare one), cursor and attribute of a
+// machine, for comparing two machines.
+struct ScreenState {
+  std::vector<uint8_t> cells;
+  int cursor_col, cursor_row, attr;
+  bool operator==(const ScreenState&) const = default;
+};
+
+ScreenState StateOf(Screen& screen) {
+  const auto* first = reinterpret_cast<const uint8_t*>(&screen.At(1, 1));
+  return {std::vector<uint8_t>(first, first + (Screen::kCellRows + 1) * Screen::kColumns * 2),
+          screen.CursorScreenColumn(), screen.CursorScreenRow(), screen.text_attr};
+}
+
+Cell* CellByIndex(int col, int row) {
+  long index = static_cast<long>(row - 1) * Screen::kColumns + (col - 1);
+  if (index < 0 || index >= static_cast<long>(Screen::kCellRows + 1) * Screen::kColumns)
+    return nullptr;
+  return &M().screen.At(1, 1) + index;
+}
+
+void CharAt(int col, int row, uint8_t c) {
+  char ch = static_cast<char>(c);
+  WriteAt(col, row, std::string_view(&ch, 1));
+}
+
+// A frame opened and closed as the frame's steps read, one cell and one character at a time.
+struct FrameByCells {
+  int left, right, top, bottom;
+  std::vector<Cell> saved;
+
+  void Open(int l, int t, int width, int height, int fg, int bg, const std::string& title) {
+    left = static_cast<uint8_t>(l);
+    right = static_cast<uint8_t>(l + width - 1);
+    top = static_cast<uint8_t>(t);
+    bottom = static_cast<uint8_t>(t + height - 1);
+    for (int r = top; r <= bottom + 1; ++r) {
+      for (int c = left; c <= right + 1; ++c) {
+        Cell* cell = CellByIndex(c, r);
+        saved.push_back(cell ? *cell : Cell{' ', 0});
+      }
+    }
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c) {
+        if (Cell* cell = CellByIndex(c, r)) *cell = Cell{' ', static_cast<uint8_t>(bg * 17)};
+      }
+    }
+    auto attr = static_cast<uint8_t>(fg + bg * 16);
+    TextAttr = attr;
+    for (int row : {top, bottom}) {
+      MoveCursor(left + 1, row);
+      for (int c = left + 1; c <= right - 1; ++c) WriteChar(205);
+    }
+    for (int r = top + 1; r <= bottom - 1; ++r) {
+      CharAt(left, r, 186);
+      if (right <= M().screen.WindowRight()) CharAt(right, r, 186);
+    }
+    CharAt(left, top, 201);
+    CharAt(left, bottom, 200);
+    CharAt(right, top, 187);
+    if (Cell* corner = CellByIndex(right, bottom)) *corner = Cell{188, attr};
+    if (right < Screen::kColumns) {
+      for (int r = top + 1; r <= bottom + 1; ++r) {
+        if (Cell* cell = CellByIndex(right + 1, r)) cell->attr = 8;
+      }
+    }
+    for (int c = left; c <= right && c < M().screen.WindowRight(); ++c) {
+      if (Cell* cell = CellByIndex(c + 1, bottom + 1)) cell->attr = 8;
+    }
+    if (right - left > 4) WriteAt(left + 2, top, " " + title + " ");
+    MoveCursor(left + 2, top + 1);
+  }
+
+  void Close() {
+    size_t i = 0;
+    for (int r = top; r <= bottom + 1; ++r) {
+      for (int c = left; c <= right + 1; ++c, ++i) {
+        if (Cell* cell = CellByIndex(c, r)) *cell = saved[i];
+      }
+    }
+  }
+};
+
+void BarByCells(int col, int row, int width, int percent, uint8_t fill, uint8_t rest) {
+  int n = static_cast<uint16_t>(width * percent) / 100;
+  for (int c = col; c <= col + n - 1; ++c) CharAt(c, row, fill);
+  if (rest == 0) return;
+  for (int c = col + n; c <= col + width - 1; ++c) CharAt(c, row, rest);
+}
+
+// Two machines on the same random screen, window, cursor and attribute: one for the toolkit,
+// one for the cell-by-cell steps.
+class TwoMachines {
+ public:
+  explicit TwoMachines(std::mt19937& random) {
+    const int rows = std::array{25, 43, 50}[random() % 3];
+    toolkit = std::make_unique<TestMachine>(rows);
+    by_cells = std::make_unique<TestMachine>(rows);
+    const int x1 = 1 + random() % 80, y1 = 1 + random() % rows;
+    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (rows + 1 - y1);
+    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
+    const auto attr = static_cast<uint8_t>(random());
+    const bool window = random() % 2;
+    std::vector<uint8_t> cells((Screen::kCellRows + 1) * Screen::kColumns * 2);
+    for (uint8_t& b : cells) b = static_cast<uint8_t>(random());
+    for (TestMachine* tm : {toolkit.get(), by_cells.get()}) {
+      std::memcpy(&tm->screen().At(1, 1), cells.data(), cells.size());
+      MachineScope scope(*tm->machine);
+      if (window) SetWindow(x1, y1, x2, y2);
+      MoveCursor(col, row);
+      TextAttr = attr;
+    }
+  }
+  std::unique_ptr<TestMachine> toolkit, by_cells;
+};
+
+TEST(FrameCells, FramesAndBarsWriteWhatTheirStepsWriteCellByCell) {
+  std::mt19937 random(21);
+  for (int i = 0; i < 3000; ++i) {
+    // Full-width and narrow frames, frames on the last rows and past the right edge.
+    int left = 1 + random() % 90, top = 1 + random() % 52;
+    int width = 1 + random() % (random() % 2 ? 90 : 8), height = 1 + random() % 8;
+    auto fg = static_cast<int>(random() % 16), bg = static_cast<int>(random() % 8);
+    std::string title(random() % 12, 'T');
+    TwoMachines two(random);
+    bool opened;
+    FrameWin frame;
+    {
+      MachineScope scope(*two.toolkit->machine);
+      opened = frame.OpenFrame(left, top, width, height, fg, bg, title);
+    }
+    if (!opened) continue;
+    FrameByCells by_cells;
+    {
+      MachineScope scope(*two.by_cells->machine);
+      by_cells.Open(left, top, width, height, fg, bg, title);
+    }
+    ASSERT_EQ(StateOf(two.toolkit->screen()), StateOf(two.by_cells->screen()))
+        << "opened at " << left << "," << top << " " << width << "x" << height;
+    {
+      MachineScope scope(*two.toolkit->machine);
+      frame.CloseFrame();
+    }
+    {
+      MachineScope scope(*two.by_cells->machine);
+      by_cells.Close();
+    }
+    ASSERT_EQ(StateOf(two.toolkit->screen()), StateOf(two.by_cells->screen()))
+        << "closed at " << left << "," << top << " " << width << "x" << height;
+  }
+  const uint8_t chars[] = {0, 7, 8, 10, 13, 32, 176, 178, 219};
+  for (int i = 0; i < 3000; ++i) {
+    // Bars inside and across the window's edges, of control bytes too.
+    int col = static_cast<int>(random() % 90) - 3, row = static_cast<int>(random() % 54) - 2;
+    int width = static_cast<int>(random() % 100), percent = static_cast<int>(random() % 160);
+    uint8_t fill = chars[random() % 9], rest = chars[random() % 9];
+    TwoMachines two(random);
+    {
+      MachineScope scope(*two.toolkit->machine);
+      DrawBar(col, row, width, percent, fill, rest);
+    }
+    {
+      MachineScope scope(*two.by_cells->machine);
+      BarByCells(col, row, width, percent, fill, rest);
+    }
+    ASSERT_EQ(StateOf(two.toolkit->screen()), StateOf(two.by_cells->screen()))
+        << "bar at " << col << "," << row << " width " << width << " percent " << percent
+        << " chars " << int{fill} << " " << int{rest};
   }
 }
 
