@@ -114,11 +114,21 @@ uint32_t Heap::LargestFreeBlock() const {
 }
 
 uint32_t Heap::NextBit(const uint64_t* map, uint32_t from, uint32_t to) const {
-  uint32_t i = from;
-  while (i < to) {
-    uint64_t word = map[i >> 6] >> (i & 63);
-    if (word) return std::min(to, i + static_cast<uint32_t>(std::countr_zero(word)));
-    i = (i | 63) + 1;
+  if (from >= to) return to;
+  uint32_t w = from >> 6;
+  if (uint64_t word = map[w] >> (from & 63)) {
+    return std::min(to, from + static_cast<uint32_t>(std::countr_zero(word)));
+  }
+  // A release looks through every byte of its block, a thousand words for the largest: the
+  // words after the first are looked at eight at a time, up to the one that holds a bit.
+  const uint32_t end = ((to - 1) >> 6) + 1;
+  for (++w; w + 8 <= end; w += 8) {
+    uint64_t any = 0;
+    for (uint32_t k = 0; k < 8; ++k) any |= map[w + k];
+    if (any) break;
+  }
+  for (; w < end; ++w) {
+    if (map[w]) return std::min(to, w * 64 + static_cast<uint32_t>(std::countr_zero(map[w])));
   }
   return to;
 }

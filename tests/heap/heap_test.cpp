@@ -115,6 +115,19 @@ TEST(HeapTest, ABlockEndsAtAHoleAndAtTheEndOfTheBudget) {
 }
 
 // Random requests and releases, right and wrong, against a plain record of the live blocks.
+// A release that names a size reaching into the next block is refused wherever in a word, or
+// in the run of words after its first, that block begins.
+TEST(HeapTest, AReleaseTooLongFindsTheNextBlockWhereverItBegins) {
+  for (uint32_t size = 1; size <= 1300; ++size) {
+    Heap heap(4000);
+    void* a = heap.TryGet(size);
+    ASSERT_NE(heap.TryGet(10), nullptr);
+    EXPECT_FALSE(heap.Release(a, size + 1)) << size;
+    EXPECT_FALSE(heap.Release(a, size + 10)) << size;
+    EXPECT_TRUE(heap.Release(a, size)) << size;
+  }
+}
+
 TEST(HeapTest, AgreesWithARecordOfLiveBlocksOnRandomUse) {
   constexpr uint32_t kBudget = 20000;
   Heap heap(kBudget);
