@@ -5,6 +5,7 @@
 #include "brenik/routines.h"
 #include "brenik/texts.h"
 #include "engine/dos/console.h"
+#include "engine/dos/search_ahead.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/path_not_found.h"
 #include "engine/toolkit/text.h"
@@ -116,7 +117,12 @@ void RunBrenik(Brenik& b) {
   b.DoneSizes = 0;
   b.StartTime = Now();
 
-  TestDirectory(b, ShortStr(), b.TestMask);
+  {
+    // The test walk enters every subdirectory as it meets its entry: threads can read the
+    // subdirectory listings ahead while the files are read.
+    SearchAhead ahead(b.SubdirsOn);
+    TestDirectory(b, ShortStr(), b.TestMask);
+  }
 
   CursorOn();
   WriteTableClosingLines(b);

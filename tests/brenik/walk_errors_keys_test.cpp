@@ -1,4 +1,7 @@
 // The walk order, the Local Tree lines, I/O errors through fault rules, and the run keys.
+#include <chrono>
+
+#include "engine/host/listing_pool.h"
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {
@@ -156,6 +159,33 @@ TEST_F(Walk, ListingsOutOfHandlesTakeThemBackFromTheWalk) {
     EXPECT_EQ(Text(Credits(), 4, 5, 1), "C");
     EXPECT_EQ(Text(Credits(), 3, 8, 30), "3 file(s) found to test. Done.");
   }
+}
+
+// The test walk enters every subdirectory as it meets its entry, as the pre-scan does: threads
+// read its subdirectory listings ahead too (each directory once in the pre-scan and once in the
+// test walk, the walk waiting for every one), and it shows and logs exactly what it shows and
+// logs on one thread.
+TEST_F(Walk, TheTestWalkReadsItsSubdirectoryListingsAhead) {
+  MakeTree();
+  temp_.AgeDirectories();  // settled: a listing read ahead of them may be used
+  std::vector<uint8_t> screens[2];
+  std::vector<std::string> protocols[2];
+  uint64_t taken_ahead[2];
+  for (int threads : {0, 3}) {
+    Start();
+    tm_->machine->search_threads = threads;
+    SetAheadPatience(std::chrono::hours(1));
+    EXPECT_EQ(Run({"D:\\", "/d", "/f"}), 0);
+    SetAheadPatience(kDefaultAheadPatience);
+    const Screen& s = Credits();
+    screens[threads != 0].assign(s.Bytes(), s.Bytes() + Screen::kBytes);
+    protocols[threads != 0] = ProtocolLines();
+    taken_ahead[threads != 0] = tm_->machine->listings_taken_ahead;
+  }
+  EXPECT_EQ(taken_ahead[0], 0u);
+  EXPECT_EQ(taken_ahead[1], 6u);  // the root, S and U, in the pre-scan and in the test walk
+  EXPECT_TRUE(screens[1] == screens[0]);
+  EXPECT_EQ(protocols[1], protocols[0]);
 }
 
 class Keys : public Walk {};
