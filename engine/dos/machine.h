@@ -100,6 +100,8 @@ struct Machine {
   bool keep_cache = false;  // binary reads go through the host's page cache
   bool fine_timer = false;  // programs may time spans with the clock's fine timer
   std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
+  // A host directory as a DOS path spells it -> the one a look-up without case found for it.
+  std::unordered_map<std::string, std::string> resolved_dirs;
 
   int io_result = 0;        // the pending I/O result; 0 when none
   int search_result = 0;    // the last directory search's result

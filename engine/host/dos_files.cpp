@@ -67,8 +67,11 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
   // A walk's searches give back the handles of the directories they hold open when the
   // process may open no more files.
   int fd = OpenMakingRoom(AT_FDCWD, p.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  std::string found;
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && InResolvedDirectory(m, p, &found)) {
+    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  }
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    std::string found;
     if (int code = ResolveExisting(m, p, &found)) {
       Fail(code);
       return -1;

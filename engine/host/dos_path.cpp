@@ -164,8 +164,20 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
 int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
   if (p.error) return p.error;
   std::string dir = p.root;
+  std::string spelled = p.root;  // the path as far as `dir`, as the DOS path spells it
+  size_t k = 0;
+  // From the deepest directory on the way that was found before in the run.
+  for (size_t depth = p.names.empty() ? 0 : p.names.size() - 1; depth > 0; --depth) {
+    std::string prefix = Join(p.root, {p.names.begin(), p.names.begin() + depth});
+    auto it = m.resolved_dirs.find(prefix);
+    if (it == m.resolved_dirs.end()) continue;
+    dir = it->second;
+    spelled = std::move(prefix);
+    k = depth;
+    break;
+  }
   if (!IsDirectory(dir)) return 3;
-  for (size_t k = 0; k < p.names.size(); ++k) {
+  for (; k < p.names.size(); ++k) {
     bool last = k + 1 == p.names.size();
     std::string exact = Join(dir, {p.names[k]});
     if (Exists(exact)) {
@@ -175,10 +187,21 @@ int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
       if (other.empty()) return last ? 2 : 3;
       dir = Join(dir, {other});
     }
-    if (!last && !IsDirectory(dir)) return 3;
+    if (last) break;
+    if (!IsDirectory(dir)) return 3;
+    spelled = Join(spelled, {p.names[k]});
+    if (dir != spelled) m.resolved_dirs[spelled] = dir;
   }
   *found = dir;
   return 0;
+}
+
+bool InResolvedDirectory(const Machine& m, const HostPath& p, std::string* path) {
+  if (p.error || p.names.empty()) return false;
+  auto it = m.resolved_dirs.find(Join(p.root, {p.names.begin(), p.names.end() - 1}));
+  if (it == m.resolved_dirs.end()) return false;
+  *path = Join(it->second, {p.names.back()});
+  return true;
 }
 
 int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {

@@ -27,8 +27,16 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos_path);
 
 // Finds the existing host object a DOS path names, matching each missing component without
 // case. On success fills `*found`; otherwise gives 2 (the directory exists, the name does not)
-// or 3 (a directory on the way is missing).
+// or 3 (a directory on the way is missing). A directory found without case is remembered for
+// the run: a later look-up goes on from the deepest such directory on its way.
 int ResolveExisting(Machine& m, const HostPath& p, std::string* found);
+
+// Where a DOS path's last name lies as it is spelled, in the directory that ResolveExisting
+// found for the path's directory earlier in the run; false when it found none. A program that
+// opens every file of a directory its path spells in other letters (as brenik's upper-cased
+// test directory does) thus looks the directory up once: a name that is not there is then
+// looked up by ResolveExisting.
+bool InResolvedDirectory(const Machine& m, const HostPath& p, std::string* path);
 
 // For creating: the host path to create, reusing an existing name that differs only in case.
 int ResolveForCreate(Machine& m, const HostPath& p, std::string* target);

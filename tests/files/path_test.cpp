@@ -222,6 +222,40 @@ TEST_F(CaseTest, NamesMatchWithoutCase) {
   }
 }
 
+// A directory found without case is remembered for the run, as the names of each directory
+// are: every file of it is then opened without looking the directory up again, even once
+// another directory takes the exact spelling (the exact path of a file is still tried first).
+TEST_F(CaseTest, ADirectoryFoundWithoutCaseIsRememberedForTheRun) {
+  Write("Sub/a.txt", "a\n");
+  Write("Sub/b.txt", "b\n");
+  TextFile f;
+  AssignText(f, "D:\\SUB\\A.TXT");
+  OpenText(f);
+  ASSERT_EQ(IoResult(), 0);
+  CloseText(f);
+  Write("SUB/a.txt", "exact\n");
+  struct Case {
+    const char* dos;
+    int code;
+    const char* line;
+  } cases[] = {
+      {"D:\\SUB\\b.txt", 0, "b"},      // in the directory found before
+      {"D:\\SUB\\B.TXT", 0, "b"},      // and without case there
+      {"D:\\SUB\\a.txt", 0, "exact"},  // the exact path first
+      {"D:\\SUB\\c.txt", 2, ""},
+  };
+  for (const Case& c : cases) {
+    AssignText(f, c.dos);
+    OpenText(f);
+    ASSERT_EQ(IoResult(), c.code) << c.dos;
+    if (c.code != 0) continue;
+    ShortStr line;
+    ReadLine(f, line);
+    EXPECT_EQ(line, c.line) << c.dos;
+    CloseText(f);
+  }
+}
+
 TEST_F(CaseTest, CreatingReusesANameThatDiffersInCaseAndIsFoundAgain) {
   Dir("Out");
   Write("Out/Report.Txt", "old");
