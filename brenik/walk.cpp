@@ -52,7 +52,7 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
     SearchEntry entry;
     int code = StartListing(b, b.TestDir + relative_path + "*.*", entry);
     while (code == 0 && !b.CancelRun) {
-      if (IsDirEntry(entry) && !IsDotEntry(entry)) {
+      if (IsWalkedDirEntry(entry)) {
         TestDirectory(b, relative_path + entry.name + "\\", mask);
         Beep(3, 1000);
       }

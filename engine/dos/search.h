@@ -25,7 +25,11 @@ struct SearchEntry {
   // The modification time packed as DOS packs it (date in the high word).
   uint32_t PackedTime() const;
 
-  int64_t mtime_seconds = -1;            // for files; directories look it up on demand
+  // A directory that is the root of a file system the host makes up as it is read (its
+  // processes, devices and settings) rather than one of stored files, met below the searched
+  // directory's own: a walk counts it as a directory and does not enter it.
+  bool made_up = false;
+  int64_t mtime_seconds = -1;
   std::unique_ptr<SearchCursor> cursor;  // the search under way
 };
 

@@ -72,6 +72,7 @@ int Step(SearchEntry& entry, bool counted) {
       entry.attr = kAttrDirectory;
       entry.size = 0;
       entry.name = dots;
+      entry.made_up = false;
       entry.mtime_seconds = -1;
       return 0;
     }
@@ -113,7 +114,9 @@ int Step(SearchEntry& entry, bool counted) {
       // A directory that cannot be looked at is still listed (its own listing then fails).
       bool looked_at = type != DT_DIR || c.reader.StatOfLast(&st, AT_SYMLINK_NOFOLLOW) == 0;
       entry.mtime_seconds = looked_at ? st.st_mtim.tv_sec : -1;
+      entry.made_up = looked_at && c.reader.KernelRootOfLast(st);
     } else {
+      entry.made_up = false;
       entry.attr = static_cast<uint8_t>(kAttrArchive | (hidden ? kAttrHidden : 0) |
                                         ((st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly));
       entry.size = st.st_size;
@@ -135,7 +138,10 @@ int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
     }
   }
   std::string dir = p.path;
-  int fd = open(dir.c_str(), kDirFlags);
+  dev_t dev;
+  int fd = ListingReader::OpenLastOfNewest(dir, kDirFlags, &dev);
+  const bool dev_known = fd >= 0;
+  if (fd < 0) fd = open(dir.c_str(), kDirFlags);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     if (ResolveExisting(m, p, &dir)) return 3;
     fd = open(dir.c_str(), kDirFlags);
@@ -150,7 +156,7 @@ int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
       return 0;
     }
   }
-  reader.ReadDirectory(fd, std::move(dir));
+  reader.ReadDirectory(fd, std::move(dir), dev_known ? &dev : nullptr);
   return 0;
 }
 

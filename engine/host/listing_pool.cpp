@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/host/ahead_limits.h"
+#include "engine/host/kernel_fs.h"
 
 namespace vorn {
 
@@ -122,6 +123,8 @@ struct Made {
   mode_t mode = 0;
   off_t size = 0;
   timespec mtim{};
+  dev_t dev = 0;
+  int kernel = -1;  // of a directory: KernelRootIn's answer; -1 when not asked
 };
 
 }  // namespace
@@ -500,8 +503,10 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
     lock.unlock();
   }
 
-  // The fstatat calls a search makes for a record: those of everything but directories and the
-  // kinds of entry it never lists. An entry of unknown kind that is a directory is one too.
+  // The fstatat calls a search makes for a record: those of everything but the kinds of entry it
+  // never lists. A directory on a device of its own may be the root of a kernel file system:
+  // that is asked here too, and such a directory is not read ahead, as the walk does not enter
+  // it (nor one that could not be asked about, which the walk decides about itself).
   std::vector<std::shared_ptr<Listing>> subdirs;
   for (size_t at = 0; at < got.filled;) {
     auto* e = reinterpret_cast<dirent64*>(got.records.get() + at);
@@ -510,7 +515,7 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
     if (IsDots(e->d_name) || stopping.load(std::memory_order_relaxed)) continue;
     unsigned char type = e->d_type;
     bool is_dir = type == DT_DIR;
-    if (!is_dir && (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN)) {
+    if (type == DT_DIR || type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) {
       Made& m = got.stats.back();
       struct stat st;
       m.made = true;
@@ -521,7 +526,12 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
         m.mode = st.st_mode;
         m.size = st.st_size;
         m.mtim = st.st_mtim;
-        is_dir = type == DT_UNKNOWN && S_ISDIR(st.st_mode);
+        m.dev = st.st_dev;
+        is_dir = type == DT_DIR || (type == DT_UNKNOWN && S_ISDIR(st.st_mode));
+        if (is_dir) {
+          m.kernel = KernelRootIn(l->fd, e->d_name, st.st_dev, l->dir_stat.st_dev, false);
+          is_dir = m.kernel == 0;
+        }
       }
     }
     if (is_dir) {
@@ -642,9 +652,20 @@ int AheadListing::StatOfLast(struct stat* st, int flags) {
     st->st_mode = m.mode;
     st->st_size = m.size;
     st->st_mtim = m.mtim;
+    st->st_dev = m.dev;
     return 0;
   }
   return fstatat(listing_->fd, last_->d_name, st, flags);
+}
+
+int AheadListing::KernelRootOfLast() const {
+  const Chunk& c = *chunk_;
+  size_t index = record_ - 1;
+  return index < c.stats.size() ? c.stats[index].kernel : -1;
+}
+
+dev_t AheadListing::DirDevice() const {
+  return listing_->dir_stat.st_dev;
 }
 
 ListingPool::ListingPool(int threads) : state_(std::make_shared<PoolState>(threads)) {}

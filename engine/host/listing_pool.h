@@ -32,9 +32,14 @@ class AheadListing {
   // The next record, waiting for the pool when it is not read yet; nullptr at the end (errno
   // 0) or when reading failed (errno set), as getdents64 would have answered.
   dirent64* NextRecord();
-  // fstatat(Fd(), the last record's name, st, flags) as the pool made it; st_mode, st_size and
-  // st_mtim are filled. A call the pool did not make ahead is made now.
+  // fstatat(Fd(), the last record's name, st, flags) as the pool made it; st_mode, st_size,
+  // st_mtim and st_dev are filled. A call the pool did not make ahead is made now.
   int StatOfLast(struct stat* st, int flags);
+  // Of the last record, a directory: whether it is the root of a kernel file system, as the
+  // pool found (see KernelRootIn); -1 when the pool did not ask.
+  int KernelRootOfLast() const;
+  // The device of the directory listed.
+  dev_t DirDevice() const;
 
  private:
   std::shared_ptr<PoolState> pool_;

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "engine/dos/machine.h"
+#include "engine/host/kernel_fs.h"
 #include "engine/host/listing_pool.h"
 
 namespace vorn {
@@ -48,9 +50,15 @@ void ListingReader::Unlist() {
   older_ = newer_ = nullptr;
 }
 
-void ListingReader::ReadDirectory(int fd, std::string host_dir) {
+void ListingReader::ReadDirectory(int fd, std::string host_dir, const dev_t* dev) {
   source_ = Source::kDirectory;
   fd_ = fd;
+  struct stat st;
+  if (dev) {
+    dir_dev_ = *dev;
+  } else if (fstat(fd, &st) == 0) {
+    dir_dev_ = st.st_dev;
+  }
   host_dir_ = std::move(host_dir);
   buffer_ = std::make_unique<char[]>(kRecordBytes);
   Enlist();
@@ -59,6 +67,7 @@ void ListingReader::ReadDirectory(int fd, std::string host_dir) {
 void ListingReader::ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir) {
   source_ = Source::kAhead;
   fd_ = ahead->Fd();
+  dir_dev_ = ahead->DirDevice();
   ahead_ = std::move(ahead);
   host_dir_ = std::move(host_dir);
   Enlist();
@@ -140,6 +149,37 @@ int ListingReader::StatOfLast(struct stat* st, int flags) {
   return -1;
 }
 
+bool ListingReader::KernelRootOfLast(const struct stat& st) {
+  last_dir_ = last_;
+  last_dir_dev_ = st.st_dev;
+  if (st.st_dev == dir_dev_) return false;
+  int kernel = source_ == Source::kAhead ? ahead_->KernelRootOfLast() : -1;
+  if (kernel < 0 && source_ == Source::kMemory) {
+    std::string path = host_dir_ + "/" + last_->d_name;
+    kernel = KernelRootIn(AT_FDCWD, path.c_str(), st.st_dev, dir_dev_, true);
+  } else if (kernel < 0) {
+    kernel = KernelRootIn(fd_, last_->d_name, st.st_dev, dir_dev_, true);
+  }
+  return kernel == 1;
+}
+
+int ListingReader::OpenLastOfNewest(const std::string& host_dir, int flags, dev_t* dev) {
+  const ListingReader* r = g_newest;
+  if (!r || !r->last_ || r->last_dir_ != r->last_) return -1;
+  const std::string& parent = r->host_dir_;
+  const std::string_view name = r->last_->d_name;
+  const size_t slash = parent.empty() || parent.back() != '/' ? 1 : 0;
+  if (host_dir.size() != parent.size() + slash + name.size() ||
+      host_dir.compare(0, parent.size(), parent) != 0 ||
+      (slash && host_dir[parent.size()] != '/') ||
+      host_dir.compare(parent.size() + slash, name.size(), name) != 0) {
+    return -1;
+  }
+  int fd = openat(r->fd_, r->last_->d_name, flags);
+  if (fd >= 0) *dev = r->last_dir_dev_;
+  return fd;
+}
+
 void ListingReader::Park() {
   if (source_ != Source::kDirectory && source_ != Source::kAhead) return;
   std::vector<char> records;
@@ -178,7 +218,7 @@ void ListingReader::Park() {
   parked_stats_ = std::move(stats);
   parked_index_ = 0;
   at_ = 0;
-  last_ = nullptr;
+  last_ = last_dir_ = nullptr;
   source_ = Source::kMemory;
   Unlist();
 }

@@ -27,8 +27,9 @@ class ListingReader {
   ListingReader& operator=(const ListingReader&) = delete;
 
   // Pre: the reader reads nothing yet. Reads the directory open as `fd` (which it takes over),
-  // or what the pool read ahead of it; `host_dir` is the directory's host path.
-  void ReadDirectory(int fd, std::string host_dir);
+  // or what the pool read ahead of it; `host_dir` is the directory's host path, `dev` its
+  // device when known.
+  void ReadDirectory(int fd, std::string host_dir, const dev_t* dev = nullptr);
   void ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir);
   bool Reads() const { return source_ != Source::kNone; }
   bool ReadsAhead() const { return source_ == Source::kAhead; }
@@ -39,6 +40,16 @@ class ListingReader {
   // fstatat of the record NextRecord gave last, relative to its directory. Of a parked
   // listing's stat only st_mode, st_size, st_mtim, st_dev and st_ino are filled.
   int StatOfLast(struct stat* st, int flags);
+  // Whether the record NextRecord gave last, a directory that StatOfLast gave `st`, is the root
+  // of a kernel file system (asked only when it is on a device of its own). One that cannot be
+  // looked at for want of a file handle counts as none: entered, its own listing fails alike.
+  bool KernelRootOfLast(const struct stat& st);
+
+  // A walk enters the directory it has just met: when `host_dir` is the directory of the record
+  // that the newest reader gave last, after KernelRootOfLast, it is opened relative to that
+  // listing (a lookup of one name, not of the whole path), with its device as the listing's
+  // stat found it. -1 otherwise, or when that open fails.
+  static int OpenLastOfNewest(const std::string& host_dir, int flags, dev_t* dev);
 
   // Reads the rest of the listing into memory, with the fstatat calls a search makes for its
   // records, and closes the directory. Pre: the pool reads nothing ahead any more.
@@ -62,7 +73,8 @@ class ListingReader {
 
   Source source_ = Source::kNone;
   std::string host_dir_;
-  int fd_ = -1;  // kDirectory: owned; kAhead: the listing's
+  dev_t dir_dev_ = 0;  // the device of the directory listed
+  int fd_ = -1;        // kDirectory: owned; kAhead: the listing's
   std::unique_ptr<AheadListing> ahead_;
   // kDirectory: the last getdents64 buffer, unread records at [at_, filled_). kMemory: the
   // records not given before the listing was parked, and their fstatat calls.
@@ -73,6 +85,8 @@ class ListingReader {
   size_t parked_index_ = 0;  // of the next record
   int parked_end_error_ = 0;
   const dirent64* last_ = nullptr;
+  const dirent64* last_dir_ = nullptr;  // the last record KernelRootOfLast was asked about
+  dev_t last_dir_dev_ = 0;              // and its device
   // On the list of readers holding a directory open, oldest first.
   bool listed_ = false;
   ListingReader* older_ = nullptr;

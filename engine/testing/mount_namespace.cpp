@@ -34,6 +34,17 @@ ShellRun RunInMountNamespace(const std::string& script) {
   return RunShell(std::string(kUnshare) + "sh -c " + ShellQuoted(script));
 }
 
+std::string KernelMountsScript(const std::string& before, const std::string& after) {
+  return "mkdir -p t/a t/real && printf x > t/a/f"
+         " && { mount -t tmpfs vorn-test t/real || { echo 'cannot mount a tmpfs'; exit 77; }; }"
+         " && printf yyyy > t/real/g && " +
+         before +
+         " && mkdir t/proc t/sys"
+         " && { mount -t proc proc t/proc || { echo 'cannot mount proc'; exit 77; }; }"
+         " && { mount -t sysfs sysfs t/sys || { echo 'cannot mount sysfs'; exit 77; }; } && " +
+         after;
+}
+
 int InMountNamespace(const std::function<int(std::string* why_not)>& body, std::string* why_not) {
   int ends[2];
   if (pipe(ends) != 0) {

@@ -18,6 +18,11 @@ bool CanMakeMountNamespace(std::string* why_not);
 ShellRun RunInMountNamespace(const std::string& script);
 constexpr int kCannotMount = 77;
 
+// For RunInMountNamespace: makes the tree t below the current directory, t/a/f (1 byte) and the
+// tmpfs t/real holding g (4 bytes); runs the script `before`; mounts proc on t/proc and sysfs on
+// t/sys; runs the script `after`. Exits with kCannotMount when a mount is refused.
+std::string KernelMountsScript(const std::string& before, const std::string& after);
+
 // `body` run in a child process in a namespace of its own, as root of which it may mount file
 // systems; the child's exit code is what `body` returns. kCannotMount when the namespace could
 // not be made, or `body` could not mount what it needs; `why_not` then says why.

@@ -23,6 +23,10 @@ bool IsDotEntry(const SearchEntry& entry) {
   return entry.name == "." || entry.name == "..";
 }
 
+bool IsWalkedDirEntry(const SearchEntry& entry) {
+  return IsDirEntry(entry) && !IsDotEntry(entry) && !entry.made_up;
+}
+
 ShortStr UpperStr(ShortStr& s) {
   for (int i = 0; i < s.Length(); ++i) s.Set(i, UpCaseChar(s[i]));
   return s;

@@ -15,6 +15,9 @@ void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& mask);
 bool IsDirEntry(const SearchEntry& entry);
 // The "." and ".." entries a listing of any directory but a drive's root begins with.
 bool IsDotEntry(const SearchEntry& entry);
+// A directory entry that a walk goes into: neither "." nor "..", nor a directory whose inside
+// the host makes up (its processes, devices, settings) met below where the walk began.
+bool IsWalkedDirEntry(const SearchEntry& entry);
 // Upper-cases a-z in S itself and returns a copy of the changed S.
 ShortStr UpperStr(ShortStr& s);
 // S itself when it has at most max_len characters; otherwise its first max_len - 18 characters,

@@ -103,7 +103,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
       ShortStr p = dir + entry.name;
       if (mode == 1) ShowProgress(p, counts);
       ++counts.dirs;
-      if (stop == 0 && recurse) {
+      if (stop == 0 && recurse && IsWalkedDirEntry(entry)) {
         // Likewise a subdirectory whose path and its "\" do not fit: cut, it would be
         // another path (a directory named "*.*" would be its own parent again).
         bool fits = dir.Length() + entry.name.Length() + 1 <= ShortStr::kMaxLength;

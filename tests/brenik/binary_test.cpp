@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/testing/mount_namespace.h"
 #include "engine/testing/programs.h"
 #include "engine/testing/sanitized.h"
 #include "engine/testing/shell.h"
@@ -175,6 +176,28 @@ TEST_F(Binary, TightMemoryLimitsTestEveryFile) {
   }
 }
 
+// A kernel file system met below the test directory (proc, sysfs) is not walked: the files
+// tested with /d are those of the same tree without the mounts; a tmpfs is tested as any
+// directory.
+TEST_F(Binary, KernelFileSystemsBelowTheTestDirectoryAreNotTested) {
+  std::string why_not;
+  if (!CanMakeMountNamespace(&why_not)) GTEST_SKIP() << why_not;
+  std::string brenik = "VORN_TICK=0 timeout 60 " + ::vorn::Binary() + " 't\\' /d /f </dev/null";
+  ShellRun run =
+      RunInMountNamespace("cd " + work_ + " && " +
+                          KernelMountsScript(brenik + " > before.txt && mv Brenik.Txt before.Txt",
+                                             brenik + " > after.txt"));
+  if (run.exit_code == kCannotMount) GTEST_SKIP() << run.out;
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  std::vector<std::string> after = ProtocolLines();
+  std::rename((work_ + "/before.Txt").c_str(), (work_ + "/Brenik.Txt").c_str());
+  std::vector<std::string> before = ProtocolLines();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "           f   O.K."), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "           g   O.K."), 1);
+  EXPECT_EQ(after.back(), "Tested 2 files. Error files: 0");
+}
+
 // In a terminal the screen shows the panels while brenik waits at its credits, and the summary
 // stays after it ends. The key is typed only once the credits show: one typed earlier would be
 // taken by the run.
@@ -238,8 +261,8 @@ TEST_F(Binary, FineTimingGivesEveryFileARate) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) MakeFile(name, 8 << 20);
   TmuxPane tmux(temp_.Root(),
-                "cd " + work_ + " && VORN_TIMING=fine VORN_CACHE=keep VORN_DRIVE_D=" + data_ +
-                    " " + ::vorn::Binary() + " 'D:\\'; echo rc=$?; " + TmuxPane::EndMark() +
+                "cd " + work_ + " && VORN_TIMING=fine VORN_CACHE=keep VORN_DRIVE_D=" + data_ + " " +
+                    ::vorn::Binary() + " 'D:\\'; echo rc=$?; " + TmuxPane::EndMark() +
                     "; exec sleep 60",
                 100, 30);
   ASSERT_TRUE(tmux.Started());

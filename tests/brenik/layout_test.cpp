@@ -124,6 +124,32 @@ TEST_F(Layout, FoundLineOfTreesPast4GiBAndOfWiderFigures) {
   EXPECT_EQ(code, 0);
 }
 
+// proc and sysfs mounted below the test directory (in a private mount namespace): the pre-scan
+// counts each as a directory and does not go in, nor does the test run; a tmpfs is walked.
+TEST_F(Layout, PreScanCountsAKernelFileSystemAsADirectory) {
+  MakeFile("t/a/f", 1);
+  for (const char* dir : {"t/proc", "t/sys", "t/real"}) MakeDir(dir);
+  std::string why_not;
+  int code = InMountNamespace(
+      [&](std::string* why) {
+        if (mount("proc", (data_ + "/t/proc").c_str(), "proc", 0, nullptr) != 0 ||
+            mount("sysfs", (data_ + "/t/sys").c_str(), "sysfs", 0, nullptr) != 0 ||
+            mount("vorn-test", (data_ + "/t/real").c_str(), "tmpfs", 0, nullptr) != 0) {
+          *why = "cannot mount proc, sysfs or a tmpfs";
+          return kCannotMount;
+        }
+        MakeFile("t/real/g", 4);
+        Start();
+        EXPECT_EQ(Run({"D:\\t\\", "/d"}), 0);
+        EXPECT_EQ(Text(Credits(), 37, 1, 25), " Found: 2 Files, 4 Dirs; ");
+        EXPECT_EQ(Text(Credits(), 3, 7, 30), "2 file(s) found to test. Done.");
+        return testing::Test::HasFailure() ? 1 : 0;
+      },
+      &why_not);
+  if (code == kCannotMount) GTEST_SKIP() << why_not;
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(Layout, FoundLineAfterTreeIsWhiteOnBlueAndCountsDirs) {
   MakeDir("S");
   MakeFile("S/B", 10);

@@ -284,6 +284,40 @@ TEST(DendrowBinary, OnlyATotalPastTheLargest64BitValueOverflows) {
       << run.out;
 }
 
+// A kernel file system met below the starting directory (proc, sysfs) is counted as a
+// directory and not entered; a tmpfs is walked as any directory; a scan that starts inside proc
+// walks it.
+TEST(DendrowBinary, KernelFileSystemsBelowTheStartAreCountedNotEntered) {
+  std::string why_not;
+  if (!CanMakeMountNamespace(&why_not)) GTEST_SKIP() << why_not;
+  TempDir tree;
+  std::string dendrow = "timeout 60 " + ShellQuoted(Binary());
+  ShellRun run =
+      RunInMountNamespace("cd " + ShellQuoted(tree.Root()) + " && " +
+                          KernelMountsScript(dendrow + " 't\\' </dev/null > before.txt",
+                                             dendrow + " 't\\' </dev/null > after.txt && " +
+                                                 dendrow + " 't\\proc\\' </dev/null > inside.txt"));
+  if (run.exit_code == kCannotMount) GTEST_SKIP() << run.out;
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const char* totals = "  CD Clusters (2048):  2 =>         4096 B   (4.0 kB)   0.00 MB\n";
+  EXPECT_NE(
+      tree.Content("before.txt")
+          .find(std::string(" Found:  2 files, 2 dirs;              5 B   (0.0 kB)   0.00 MB\n") +
+                totals),
+      std::string::npos)
+      << tree.Content("before.txt");
+  EXPECT_NE(
+      tree.Content("after.txt")
+          .find(std::string(" Found:  2 files, 4 dirs;              5 B   (0.0 kB)   0.00 MB\n") +
+                totals),
+      std::string::npos)
+      << tree.Content("after.txt");
+  std::string inside = tree.Content("inside.txt");
+  size_t found = inside.find(" Found: ");
+  ASSERT_NE(found, std::string::npos) << inside;
+  EXPECT_GT(std::stoul(inside.substr(found + 8)), 100u) << inside;
+}
+
 // The keys are typed before dendrow starts: the pane's shell waits, with the terminal's input
 // kept (its echo, Esc as ^[, shows that the keys have arrived), until the test tells it to go, and
 // dendrow takes the waiting keys when it switches the terminal to raw input. Each key other than

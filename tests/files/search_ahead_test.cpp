@@ -8,17 +8,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/dos/console.h"
+#include "engine/dos/search.h"
 #include "engine/host/listing_pool.h"
+#include "engine/testing/mount_namespace.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
 #include "engine/toolkit/walk_tree.h"
@@ -311,6 +316,60 @@ TEST(SearchAhead, AListingThatFindsNoHandleFailsTheWalk) {
     Outcome got = WalkOnce(tree.Root(), threads, {"find:L30:4", 0, {}});
     EXPECT_EQ(got.result, 1);
   }
+}
+
+// Mounts in a private mount namespace (of a child process): proc and sysfs on D:\\proc and
+// D:\\sys, a tmpfs holding one file on D:\\real. The listing marks proc and sysfs as made up,
+// and the walk, on one thread or reading ahead, counts them as directories and goes into the
+// tmpfs only.
+TEST(SearchAhead, KernelFileSystemsAreCountedNotEntered) {
+  TempDir tree;
+  std::mt19937 rng(7);
+  Wide(tree, rng);
+  for (const char* dir : {"proc", "sys", "real"}) tree.Dir(dir);
+  std::string why_not;
+  int code = InMountNamespace(
+      [&](std::string* why) {
+        if (mount("proc", tree.Host("proc").c_str(), "proc", 0, nullptr) != 0 ||
+            mount("sysfs", tree.Host("sys").c_str(), "sysfs", 0, nullptr) != 0 ||
+            mount("vorn-test", tree.Host("real").c_str(), "tmpfs", 0, nullptr) != 0) {
+          *why = "cannot mount proc, sysfs or a tmpfs";
+          return kCannotMount;
+        }
+        tree.File("real/g", 4);
+        tree.AgeDirectories();
+        {
+          TestMachine tm;
+          tm.machine->drives['D' - 'A'] = tree.Root();
+          MachineScope scope(*tm.machine);
+          std::map<std::string, bool> made_up;
+          SearchEntry e;
+          for (FindFirst("D:\\*.*", 54, e); SearchResult() == 0; FindNext(e)) {
+            made_up[e.name.Str()] = e.made_up;
+          }
+          EXPECT_TRUE(made_up["proc"]);
+          EXPECT_TRUE(made_up["sys"]);
+          EXPECT_FALSE(made_up["real"]);
+          EXPECT_FALSE(made_up["W0"]);
+        }
+        Outcome one_thread = WalkOnce(tree.Root(), 0, {});
+        Outcome ahead = WalkOnce(tree.Root(), 4, {});
+        EXPECT_EQ(ahead.lines, one_thread.lines);
+        EXPECT_EQ(ahead.files, one_thread.files);
+        EXPECT_EQ(ahead.dirs, one_thread.dirs);
+        EXPECT_EQ(ahead.bytes, one_thread.bytes);
+        for (const std::string& line : one_thread.lines) {
+          EXPECT_EQ(line.find("D:\\proc\\"), std::string::npos) << line;
+          EXPECT_EQ(line.find("D:\\sys\\"), std::string::npos) << line;
+        }
+        EXPECT_NE(std::find_if(one_thread.lines.begin(), one_thread.lines.end(),
+                               [](const std::string& l) { return l.rfind("D:\\real\\g", 0) == 0; }),
+                  one_thread.lines.end());
+        return testing::Test::HasFailure() ? 1 : 0;
+      },
+      &why_not);
+  if (code == kCannotMount) GTEST_SKIP() << why_not;
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace
