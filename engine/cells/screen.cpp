@@ -96,6 +96,22 @@ void Screen::Write(std::string_view text) {
   AfterWrite();
 }
 
+void Screen::WriteGlyphs(uint8_t c, int count) {
+  const Cell cell{c, text_attr};
+  while (count > 0) {
+    const int room = win_x2_ - cur_x_ + 1;
+    const int n = count < room ? count : room;
+    FillCells(&cells_[(cur_y_ - 1) * kColumns + (cur_x_ - 1)], n, cell);
+    count -= n;
+    cur_x_ += n;
+    if (cur_x_ > win_x2_) {
+      cur_x_ = win_x1_;
+      LineFeed();
+    }
+  }
+  AfterWrite();
+}
+
 void Screen::WriteChar(uint8_t c) {
   if (IsControl(c)) {
     Control(c);

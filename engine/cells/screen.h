@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vorn {
@@ -14,6 +15,15 @@ struct Cell {
   uint8_t attr;
   friend bool operator==(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
 };
+
+// `n` cells of `c` from `out` on, four at a time: at the build's optimisation level a loop of
+// single cells stays a loop of two-byte stores, and frames and bars fill hundreds of them.
+inline void FillCells(Cell* out, int n, Cell c) {
+  const Cell four[4] = {c, c, c, c};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) std::memcpy(out + i, four, sizeof four);
+  for (; i < n; ++i) out[i] = c;
+}
 
 // What the screen tells the backend that shows it.
 class ScreenObserver {
@@ -77,6 +87,8 @@ class Screen {
     return c <= 13 && ((1u << 7 | 1u << 8 | 1u << 10 | 1u << 13) >> c & 1u);
   }
   void Write(std::string_view text);
+  // `count` times the glyph `c`, as Write of them writes it. Pre: `c` is not a control byte.
+  void WriteGlyphs(uint8_t c, int count);
   void WriteChar(uint8_t c);
   void LineEnd();  // CR LF
   void ClearToLineEnd();

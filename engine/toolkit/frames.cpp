@@ -36,17 +36,6 @@ void WriteCharAt(int col, int row, uint8_t c) {
   WriteAt(col, row, std::string_view(&ch, 1));
 }
 
-// `count` times the glyph `c` at the cursor: what as many WriteChar calls write.
-void WriteRun(uint8_t c, int count) {
-  char run[256];
-  while (count > 0) {
-    int n = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
-    std::memset(run, c, n);
-    WriteText(std::string_view(run, n));
-    count -= n;
-  }
-}
-
 }  // namespace
 
 bool FrameWin::OpenFrame(int left, int top, int width, int height, int fg, int bg,
@@ -92,7 +81,7 @@ void FrameWin::DrawFrame() {
   const int width = Right - Left + 1;
   for (int r = Top; r <= Bottom; ++r) {
     if (Cell* cells = width > 0 ? CellsAt(screen, Left, r, width) : nullptr) {
-      std::fill_n(cells, width, blank);
+      FillCells(cells, width, blank);
       continue;
     }
     for (int c = Left; c <= Right; ++c) {
@@ -103,7 +92,7 @@ void FrameWin::DrawFrame() {
   TextAttr = attr;
   for (int row : {static_cast<int>(Top), static_cast<int>(Bottom)}) {
     MoveCursor(Left + 1, row);
-    WriteRun(205, Right - Left - 1);
+    screen.WriteGlyphs(205, Right - Left - 1);  // what as many WriteChar calls write
   }
   for (int r = Top + 1; r <= Bottom - 1; ++r) {
     WriteCharAt(Left, r, 186);
@@ -118,8 +107,13 @@ void FrameWin::DrawFrame() {
       if (Cell* cell = CellAt(screen, Right + 1, r)) cell->attr = kShadowAttr;
     }
   }
-  for (int c = Left; c <= Right && c < screen.WindowRight(); ++c) {
-    if (Cell* cell = CellAt(screen, c + 1, Bottom + 1)) cell->attr = kShadowAttr;
+  const int shaded = std::min<int>(Right, screen.WindowRight() - 1) - Left + 1;
+  if (Cell* cells = shaded > 0 ? CellsAt(screen, Left + 1, Bottom + 1, shaded) : nullptr) {
+    for (int i = 0; i < shaded; ++i) cells[i].attr = kShadowAttr;
+  } else {
+    for (int c = Left; c <= Right && c < screen.WindowRight(); ++c) {
+      if (Cell* cell = CellAt(screen, c + 1, Bottom + 1)) cell->attr = kShadowAttr;
+    }
   }
   if (Right - Left > 4) WriteAt(Left + 2, Top, " " + Title + " ");
   MoveCursor(Left + 2, Top + 1);
@@ -159,14 +153,13 @@ void DrawBar(int col, int row, int width, int percent, uint8_t fill_char, uint8_
   // A bar of glyphs that lies within the window is one write: each cell's WriteAt would find
   // the cursor just where the cell before left it.
   const int cells = rest_char == 0 || n > width ? n : width;
-  const Screen& screen = M().screen;
+  Screen& screen = M().screen;
   if (cells > 0 && col >= 1 && row >= 1 && row <= screen.WindowBottom() - screen.WindowTop() + 1 &&
       col + cells - 1 <= screen.WindowRight() - screen.WindowLeft() + 1 &&
       !Screen::IsControl(fill_char) && (rest_char == 0 || !Screen::IsControl(rest_char))) {
-    char bar[Screen::kColumns];
-    std::memset(bar, fill_char, n);
-    std::memset(bar + n, rest_char, cells - n);
-    WriteAt(col, row, std::string_view(bar, cells));
+    MoveCursor(col, row);
+    screen.WriteGlyphs(fill_char, n);
+    if (cells > n) screen.WriteGlyphs(rest_char, cells - n);
     return;
   }
   for (int c = col; c <= col + n - 1; ++c) WriteCharAt(c, row, fill_char);

@@ -162,6 +162,39 @@ TEST(Console, ScrollOfTheWholeScreenPassesTheTopRowOn) {
   EXPECT_EQ(CursorRow(), 25);
 }
 
+// A run of one glyph written at once is what writing it as text writes: the cells, the cursor
+// after it, wrapping at the window's edge and scrolling at its bottom, in any window.
+TEST(Console, ARunOfOneGlyphIsWrittenAsItsTextIs) {
+  std::mt19937 random(21);
+  for (int i = 0; i < 2000; ++i) {
+    const int x1 = 1 + random() % 80, y1 = 1 + random() % 25;
+    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (26 - y1);
+    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
+    const int count = random() % (random() % 2 ? 20 : 2500);
+    const auto glyph = static_cast<uint8_t>(random() % 2 ? 219 : 32 + random() % 200);
+    TestMachine at_once, as_text;
+    for (TestMachine* tm : {&at_once, &as_text}) {
+      MachineScope scope(*tm->machine);
+      for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
+      }
+      SetWindow(x1, y1, x2, y2);
+      MoveCursor(col, row);
+      TextAttr = 0x1E;
+    }
+    at_once.screen().WriteGlyphs(glyph, count);
+    as_text.screen().Write(std::string(count, static_cast<char>(glyph)));
+    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2
+                                    << " at " << col << "," << row << " count " << count);
+    for (int r = 1; r <= 25; ++r) ASSERT_EQ(at_once.RowText(r), as_text.RowText(r)) << r;
+    ASSERT_EQ(at_once.screen().CursorScreenColumn(), as_text.screen().CursorScreenColumn());
+    ASSERT_EQ(at_once.screen().CursorScreenRow(), as_text.screen().CursorScreenRow());
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) ASSERT_EQ(at_once.Attr(c, r), as_text.Attr(c, r));
+    }
+  }
+}
+
 TEST(Console, ClearToLineEndInANarrowedWindow) {
   TestMachine tm;
   MachineScope scope(*tm.machine);
