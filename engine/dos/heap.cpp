@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <iterator>
 
 namespace vorn {
 namespace {
@@ -119,13 +121,14 @@ uint32_t Heap::NextBit(const uint64_t* map, uint32_t from, uint32_t to) const {
   if (uint64_t word = map[w] >> (from & 63)) {
     return std::min(to, from + static_cast<uint32_t>(std::countr_zero(word)));
   }
-  // A release looks through every byte of its block, a thousand words for the largest: the
-  // words after the first are looked at eight at a time, up to the one that holds a bit.
+  // A release looks through every byte of its block, a thousand words for the largest, and
+  // finds them clear: memcmp tells that fastest. Bits past `to` in the last word count as `to`.
+  static constexpr uint64_t kClear[(Heap::kMaxBlock >> 6) + 2] = {};
   const uint32_t end = ((to - 1) >> 6) + 1;
-  for (++w; w + 8 <= end; w += 8) {
-    uint64_t any = 0;
-    for (uint32_t k = 0; k < 8; ++k) any |= map[w + k];
-    if (any) break;
+  ++w;
+  if (w < end && end - w <= std::size(kClear) &&
+      std::memcmp(map + w, kClear, (end - w) * sizeof(uint64_t)) == 0) {
+    return to;
   }
   for (; w < end; ++w) {
     if (map[w]) return std::min(to, w * 64 + static_cast<uint32_t>(std::countr_zero(map[w])));
