@@ -51,9 +51,11 @@ std::string ParentOf(const std::string& path) {
 // found the file to be.
 int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct stat* seen) {
   Machine& m = M();
-  if (int code = m.faults.Check(FaultOp::kOpen, LastName(dos_name))) {
-    Fail(code);
-    return -1;
+  if (!m.faults.Empty()) {
+    if (int code = m.faults.Check(FaultOp::kOpen, LastName(dos_name))) {
+      Fail(code);
+      return -1;
+    }
   }
   HostPath p = LexicalHostPath(m, dos_name);
   if (p.error) {
@@ -514,9 +516,11 @@ uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
     file.interrupted = true;
     return 0;
   }
-  if (int code = m.faults.Check(FaultOp::kRead, LastName(file.name))) {
-    Fail(code);
-    return 0;
+  if (!m.faults.Empty()) {
+    if (int code = m.faults.Check(FaultOp::kRead, LastName(file.name))) {
+      Fail(code);
+      return 0;
+    }
   }
   if (count > 65535) count = 65535;
   uint32_t done = 0;
