@@ -8,7 +8,8 @@
 #   dd     `dd bs=65535` file by file (large files only: one process a file would measure the
 #          starting of processes on small ones).
 # cat and dd are timed from outside, start-up included. Every figure is in kB/s (1024 bytes),
-# the median of the repetitions, each repetition running every reader once in turn.
+# the median of the repetitions, each repetition running every reader once in turn, each
+# repetition beginning with another reader.
 #
 # Small: 65536 files of 16 KiB (1 GiB) in 16 directories, brenik with /d over all of them;
 #   once as D:\ (its directory is that of drive D) and once named as a user types a Linux path,
@@ -102,12 +103,15 @@ measure_case() {
   fi
   for r in "$@"; do eval "got_$r="; done
   i=0
+  order="$*"
   while [ $i -lt "$reps" ]; do
-    for r in "$@"; do
+    for r in $order; do
       [ "$mode" = cold ] && drop_cache
       v=$("read_$r" "$tree" "$mode")
       eval "got_$r=\"\$got_$r $v\""
     done
+    # Each repetition starts with the next reader, so that none always follows the same one.
+    case $order in *" "*) order="${order#* } ${order%% *}" ;; esac
     i=$((i + 1))
   done
   line=
