@@ -251,8 +251,8 @@ TEST(DendrowBinary, TightMemoryLimitsGiveTheSameTotals) {
 
 // Only a byte total that would pass the largest 64-bit value stops the scan with error 2. A
 // tmpfs, mounted in a private mount namespace, holds files large enough: in "exact" their sizes
-// add up to that value, in "past" to one byte more. Wider figures push the rest of their line
-// on, and a line longer than the screen goes on in the next row.
+// add up to that value, in "past" to one byte more. Figures that do not fit in a line of 79
+// columns even with single blanks between them go on, whole, in the next row at column 34.
 TEST(DendrowBinary, OnlyATotalPastTheLargest64BitValueOverflows) {
   std::string why_not;
   if (!CanMakeMountNamespace(&why_not)) GTEST_SKIP() << why_not;
@@ -272,10 +272,10 @@ TEST(DendrowBinary, OnlyATotalPastTheLargest64BitValueOverflows) {
   ASSERT_EQ(run.exit_code, 0) << run.out;
   EXPECT_NE(run.out.find(
                 "Scanning: big\\exact\\ and SubDirectories\n"
-                " Found:  2 files, 0 dirs;        9223372036854775807 B   (9007199254740992.0 kB)\n"
-                "   8796093022208.00 MB\n"
-                "  CD Clusters (2048): 4503599627370496 => 9223372036854775808 B   (9007199254740\n"
-                "992.0 kB)   8796093022208.00 MB\n"),
+                " Found:  2 files, 0 dirs; 9223372036854775807 B (9007199254740992.0 kB)\n"
+                "                                 8796093022208.00 MB\n"
+                "  CD Clusters (2048): 4503599627370496 => 9223372036854775808 B\n"
+                "                                 (9007199254740992.0 kB) 8796093022208.00 MB\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Scanning: big\\past\\ and SubDirectories\n"

@@ -2,6 +2,7 @@
 // of both lines, and where the report lands whatever the scanning frame covered.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "dendrow/dendrow.h"
@@ -79,7 +80,10 @@ struct ReportCase {
 };
 
 // The byte figures go to column 34 unless what comes before them already reached it; numbers
-// wider than their fields push the rest of the line right.
+// wider than their fields push the rest of the line right. A line ends before column 80, where
+// the console would wrap the cursor: one that would reach it moves its figures left of column
+// 34 and narrows the gaps between them as far as it must; figures too wide even then keep whole,
+// the first that does not fit beginning the next row at column 34.
 TEST(DendrowTotals, FiguresStartAtColumn34OrAfterLongCounts) {
   const ReportCase cases[] = {
       {{12, 1234567, 0, 3},
@@ -92,14 +96,20 @@ TEST(DendrowTotals, FiguresStartAtColumn34OrAfterLongCounts) {
        Row80(" Found: 12 files, 123456789 dirs; 1048576 B   (1024.0 kB)   1.00 MB") +
            Row80("  CD Clusters (2048): 1048576 => 2147483648 B   (2097152.0 kB)   2048.00 MB")},
       {{4294967295u, 4294967295u, 2147483647, 1048576},
-       std::string(
-           " Found: 4294967295 files, 4294967295 dirs; 2147483647 B   (2097152.0 kB)   2048.") +
-           Row80("00 MB") +
+       Row80(" Found: 4294967295 files, 4294967295 dirs; 2147483647 B (2097152.0 kB)") +
+           Row80("                                 2048.00 MB") +
            Row80("  CD Clusters (2048): 1048576 => 2147483648 B   (2097152.0 kB)   2048.00 MB")},
       {{4294967295u, 0, 0, 4294967295u},
        Row80(" Found: 4294967295 files, 0 dirs;       0 B   (0.0 kB)   0.00 MB") +
-           "  CD Clusters (2048): 4294967295 => 8796093020160 B   (8589934590.0 kB)   838860" +
-           Row80("8.00 MB")},
+           Row80("  CD Clusters (2048): 4294967295 => 8796093020160 B (8589934590.0 kB)") +
+           Row80("                                 8388608.00 MB")},
+      // The widest figures there are: the largest counts and byte total, and the clusters of
+      // that many files of that many bytes.
+      {{4294967295u, 4294967295u, 9223372036854775807, 4503603922337791},
+       Row80(" Found: 4294967295 files, 4294967295 dirs; 9223372036854775807 B") +
+           Row80("                                 (9007199254740992.0 kB) 8796093022208.00 MB") +
+           Row80("  CD Clusters (2048): 4503603922337791 => 9223380832947795968 B") +
+           Row80("                                 (9007207844675582.0 kB) 8796101410816.00 MB")},
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -109,8 +119,52 @@ TEST(DendrowTotals, FiguresStartAtColumn34OrAfterLongCounts) {
     MachineScope scope(*tm.machine);
     WriteTotalsReport(c.totals);
     std::string shown;
-    for (size_t row = 1; shown.size() < c.text.size(); ++row) shown += tm.RowText(row);
+    int row = 1;
+    for (; shown.size() < c.text.size(); ++row) shown += tm.RowText(row);
     EXPECT_EQ(shown, c.text);
+    EXPECT_EQ(tm.RowText(row), Row80(""));
+  }
+}
+
+struct WideTreeCase {
+  const char* name;
+  std::vector<int64_t> sizes;     // sparse files
+  std::vector<const char*> rows;  // from row 4 on; the row after them is empty
+};
+
+// Trees of sparse files whose totals make a report line end on column 79, or on column 80 but
+// for the blanks it gives up.
+TEST(DendrowTotals, LinesOfWideFiguresEndBeforeColumn80) {
+  const WideTreeCase cases[] = {
+      {"the clusters line ends on column 79",
+       {21000000000},
+       {" Found:  1 files, 0 dirs;        21000000000 B   (20507812.5 kB)   20027.16 MB",
+        "  CD Clusters (2048): 10253907 => 21000001536 B   (20507814.0 kB)   20027.16 MB"}},
+      {"the Found line ends on column 79, the clusters line gives up a blank of a gap",
+       {100000000000},
+       {" Found:  1 files, 0 dirs;        100000000000 B   (97656250.0 kB)   95367.43 MB",
+        "  CD Clusters (2048): 48828125 => 100000000000 B   (97656250.0 kB)  95367.43 MB"}},
+      {"the Found line moves its figures a column left, the clusters line narrows both gaps",
+       {103079215104},
+       {" Found:  1 files, 0 dirs;       103079215104 B   (100663296.0 kB)   98304.00 MB",
+        "  CD Clusters (2048): 50331648 => 103079215104 B  (100663296.0 kB)  98304.00 MB"}},
+      {"15 TiB: the Found line gives up the move to column 34, the clusters line takes a row more",
+       {10995116277760, 5497558138880},
+       {" Found:  2 files, 0 dirs; 16492674416640 B   (16106127360.0 kB)  15728640.00 MB",
+        "  CD Clusters (2048): 8053063680 => 16492674416640 B (16106127360.0 kB)",
+        "                                 15728640.00 MB"}},
+  };
+  for (const WideTreeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tree;
+    for (size_t i = 0; i < c.sizes.size(); ++i)
+      tree.File("big" + std::to_string(i), c.sizes[i], true);
+    TestMachine tm;
+    tm.machine->drives['D' - 'A'] = tree.Root();
+    EXPECT_EQ(tm.Run(kDendrow, {"D:\\"}), 0);
+    int row = 4;
+    for (const char* text : c.rows) EXPECT_EQ(tm.RowText(row++), Row80(text));
+    EXPECT_EQ(tm.RowText(row), Row80(""));
   }
 }
 
