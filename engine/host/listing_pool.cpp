@@ -59,6 +59,8 @@ constexpr int64_t kCrowdedPatience = 10;  // times the patience, with more threa
 // its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
 constexpr time_t kSettledSeconds = 2;
 
+std::atomic<const AheadStepHook*> step_hook{nullptr};
+
 using Place = std::vector<uint32_t>;
 
 // One step of a busy wait, easy on the processor's other thread.
@@ -154,15 +156,25 @@ struct Listing {
   std::deque<Chunk> chunks;   // from the first one not consumed
   size_t next_chunk = 0;      // how many chunks were begun
   bool reading = false;       // a thread is in getdents64 on it
+  int in_flight = 0;          // chunks begun by a thread and not yet done
   bool at_end = false;        // its last chunk has been begun
   bool queued = false;
   bool claimed = false;  // taken by the walk
   bool dropped = false;
-  bool given_up = false;  // the walk listed it itself: dropped once the thread reading it is done
+  // The walk lists it itself: its chunks are still read to its end for the subdirectories they
+  // hold, and it is dropped once no thread reads it any more.
+  bool given_up = false;
   ~Listing() {
     if (fd >= 0) close(fd);
   }
 };
+
+// Tells a test's hook, if any, that the pool reached `step` of listing `l`.
+void Reached(AheadStep step, const Listing& l, size_t chunk) {
+  if (const AheadStepHook* hook = step_hook.load(std::memory_order_acquire)) {
+    (*hook)(step, l.key, chunk);
+  }
+}
 
 struct PoolState {
   explicit PoolState(int n)
@@ -310,10 +322,10 @@ struct PoolState {
       }
     }
     walk_waits = true;
-    ready_cv.wait(lock, done);
+    ready_cv.wait(lock, [&] { return done() || (Clock::now() >= patience_ends && give_up()); });
     walk_waits = false;
     waiting_for.reset();
-    return true;
+    return done();
   }
 
   void Queue(const std::shared_ptr<Listing>& l) {
@@ -341,6 +353,7 @@ struct PoolState {
     if (l->counted_open) Closed();
     l->counted_open = false;
     l->parent.reset();
+    Reached(AheadStep::kLetGo, *l, 0);
     // Closing the directory is left to a thread, when one next looks for work: the walk does
     // not wait for it. (At most about as many as are open ahead, and a batch, wait for that.)
     if (!stopped) done.push_back(l);
@@ -437,6 +450,7 @@ void PoolState::Work() {
 void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock,
                           char* scratch) {
   l->reading = true;
+  ++l->in_flight;
   if (!l->opened && !l->counted_open) {
     l->counted_open = true;
     ++open_ahead;
@@ -446,6 +460,7 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   bool open_now = !l->opened;
   std::shared_ptr<Listing> parent = l->parent;  // the walk may drop it meanwhile
   lock.unlock();
+  Reached(AheadStep::kChunkBegins, *l, index);
 
   if (open_now) Open(*l, *parent);
   ssize_t n = -1;
@@ -499,9 +514,12 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   if (goes_on) {
     lock.lock();
     read_done();
+    // This thread is about to make the chunk's fstatat calls: an idle one reads the next chunk.
+    if (l->queued && idle > 0) work_cv.notify_one();
     Ready();
     lock.unlock();
   }
+  Reached(AheadStep::kRecordsRead, *l, index);
 
   // The fstatat calls a search makes for a record: those of everything but the kinds of entry it
   // never lists. A directory on a device of its own may be the root of a kernel file system:
@@ -550,18 +568,27 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
 
   lock.lock();
   if (!goes_on) read_done();
-  if (l->dropped) return;
+  --l->in_flight;
+  if (l->dropped) {
+    Reached(AheadStep::kChunkDone, *l, index);
+    return;
+  }
   Chunk& slot = l->chunks[l->chunks.size() - (l->next_chunk - index)];
-  slot = std::move(got);
+  // Of a listing the walk lists itself, only the subdirectories are wanted: the walk meets them
+  // next, and their own listings are what it can still take read ahead.
+  if (!l->given_up) {
+    slot = std::move(got);
+    Account(slot, true);
+  }
   slot.ready = true;
-  Account(slot, true);
   for (std::shared_ptr<Listing>& child : subdirs) {
     if (!by_key.emplace(child->key, child).second) continue;
     unclaimed.emplace(child->place, child);
     Queue(child);
   }
-  if (l->given_up) Drop(l);
+  if (l->given_up && l->at_end && l->in_flight == 0) Drop(l);
   Ready();
+  Reached(AheadStep::kChunkDone, *l, index);
 }
 
 AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<Listing> listing)
@@ -767,14 +794,23 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
     if (l->counted_open) s.Closed();
     l->counted_open = false;
     // A thread that has begun the listing and is slow to end it has mostly lost its processor:
-    // the walk lists the directory itself, and the thread, once done, still tells what it found
-    // below it.
+    // the walk lists the directory itself, and the pool still reads it to its end and tells what
+    // it found below it.
     bool ready = s.WaitFor(
         l, lock,
         [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); },
         [&] { return !l->chunks.empty(); });
     if (!ready) {
       l->given_up = true;
+      for (Chunk& c : l->chunks) {
+        s.Account(c, false);
+        c.records.reset();
+        c.filled = 0;
+        c.stats.clear();
+      }
+      if (l->at_end && l->in_flight == 0) s.Drop(l);
+      lock.unlock();
+      Reached(AheadStep::kWalkListsItself, *l, 0);
       return nullptr;
     }
     taken = std::make_unique<AheadListing>(state_, l);
@@ -823,6 +859,10 @@ void ListingPool::Stop() {
 
 bool ListingPool::Stopped() const {
   return state_->stopped;
+}
+
+void SetAheadStepHook(const AheadStepHook* hook) {
+  step_hook.store(hook, std::memory_order_release);
 }
 
 void SetAheadPatience(std::chrono::nanoseconds wait) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,19 @@ class ListingPool {
 // itself (for the whole process; tests set none, so that the walk takes that path often).
 void SetAheadPatience(std::chrono::nanoseconds wait);
 constexpr std::chrono::nanoseconds kDefaultAheadPatience{300000};
+
+// Steps of the pool's work at which a test may hold a thread, to bring about an order of events
+// that a machine's timing gives only now and then. `chunk` counts a listing's chunks from 0.
+enum class AheadStep {
+  kChunkBegins,     // a thread is about to read the chunk
+  kRecordsRead,     // it read the chunk's records and is about to make their fstatat calls
+  kChunkDone,       // it is done with the chunk (the pool's lock held: the hook must not wait)
+  kLetGo,           // the pool let go of the listing (the lock held: the hook must not wait)
+  kWalkListsItself, // the walk, done waiting for the chunk, lists the directory itself
+};
+using AheadStepHook = std::function<void(AheadStep step, const std::string& key, size_t chunk)>;
+// For the whole process; nullptr for none (the default). Set only while no pool reads.
+void SetAheadStepHook(const AheadStepHook* hook);
 
 // The threads that pay on this host for reading ahead: the processors the program may run on,
 // at most 8; 0 when there is only one. (The process's limits may leave room for fewer.)

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,6 +265,71 @@ TEST(SearchAhead, WalkListingUnfinishedDirectoriesItselfGivesTheSame) {
   };
   for (const Case& c : cases) {
     for (unsigned seed : {3u, 4u}) ExpectSameWalk(c, seed, false);
+  }
+}
+
+// The walk gives up waiting for the first chunk of the top directory's listing while a thread
+// makes that chunk's fstatat calls (on a cold cache, where each call waits for the disk, this
+// comes about by itself), with one thread, and with two of which the other reads the listing's
+// next chunk meanwhile. The walk lists the directory itself; the pool still reads the rest of it
+// and tells every subdirectory it found, and the walk takes each of their listings read ahead:
+// none is left to the walk alone.
+TEST(SearchAhead, ADirectoryTheWalkListsItselfHasItsSubdirectoriesReadAhead) {
+  constexpr int kSubdirs = 2000;  // records of some 80 KB: more than two chunks
+  TempDir tree;
+  for (int d = 0; d < kSubdirs; ++d) tree.File("subdirectory_" + std::to_string(d) + "/f", 1);
+  tree.AgeDirectories();
+  const Outcome want = WalkOnce(tree.Root(), 0, {});
+
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::mutex mu;
+    std::condition_variable cv;
+    std::string top;  // the key of the first listing read: the top directory's
+    bool walk_lists_itself = false, second_chunk_done = false, top_let_go = false;
+    const AheadStepHook hook = [&](AheadStep step, const std::string& key, size_t chunk) {
+      std::unique_lock<std::mutex> lock(mu);
+      if (top.empty()) top = key;
+      if (key != top) return;
+      switch (step) {
+        case AheadStep::kChunkBegins:
+          if (chunk == 1 && threads == 2) cv.wait(lock, [&] { return walk_lists_itself; });
+          break;
+        case AheadStep::kRecordsRead:
+          if (chunk == 0) {
+            cv.wait(lock, [&] { return threads == 2 ? second_chunk_done : walk_lists_itself; });
+          }
+          break;
+        case AheadStep::kChunkDone:
+          if (chunk == 1) second_chunk_done = true;
+          break;
+        case AheadStep::kLetGo:
+          top_let_go = true;
+          break;
+        case AheadStep::kWalkListsItself:
+          walk_lists_itself = true;
+          // From here on the walk waits for every listing, however slow the machine, and goes
+          // on once the pool is done with the top directory.
+          SetAheadPatience(std::chrono::hours(1));
+          cv.notify_all();
+          cv.wait(lock, [&] { return top_let_go; });
+          break;
+      }
+      cv.notify_all();
+    };
+    SetAheadPatience(std::chrono::nanoseconds(0));
+    SetAheadStepHook(&hook);
+    Outcome got = WalkOnce(tree.Root(), threads, {});
+    SetAheadStepHook(nullptr);
+    SetAheadPatience(kDefaultAheadPatience);
+
+    EXPECT_TRUE(walk_lists_itself);
+    EXPECT_EQ(got.taken_ahead, static_cast<uint64_t>(kSubdirs));
+    EXPECT_EQ(got.lines, want.lines);
+    EXPECT_EQ(got.files, want.files);
+    EXPECT_EQ(got.dirs, want.dirs);
+    EXPECT_EQ(got.bytes, want.bytes);
+    EXPECT_EQ(got.result, want.result);
   }
 }
 
