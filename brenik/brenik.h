@@ -47,6 +47,11 @@ struct Brenik {
   // Command line and run control.
   ShortStr WhatArg;
   ShortStr TestDir;
+  // The directory part of WhatArg as it was typed. TestDir, upper-cased, is what the screen and
+  // the protocol show; every look at the host (pre-scan, listings, opens) names the directory
+  // as typed (TestPath), so that on a host that tells letter case apart the directory typed is
+  // the one tested.
+  ShortStr TypedDir;
   ShortStr TestMask;
   bool SubdirsOn = false;
   bool ProtocolOn = false;

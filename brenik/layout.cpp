@@ -106,10 +106,15 @@ void PaintScreen(Brenik& b) {
 void RunPreScan(Brenik& b) {
   b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 2, "Scanning...");
   SetWindow(3, b.ProgressRow + 1, 79, b.ProgressRow + 2);
-  b.FoundFiles = b.FoundDirs = 0;
-  b.FoundBytes = 0;
-  b.ScanIncomplete = WalkTree(b.TestDir + b.TestMask, b.FoundFiles, b.FoundDirs, b.FoundBytes, 1,
-                              b.SubdirsOn) != 0;
+  // The tree as typed, its paths shown with the test directory as the heading shows it.
+  WalkRules rules;
+  rules.shown_start = b.TestDir;
+  WalkCounts found;
+  b.ScanIncomplete = WalkTreeWith(ShortStr(TestPath(b, ShortStr(), b.TestMask)), found, 1,
+                                  b.SubdirsOn, rules) != 0;
+  b.FoundFiles = found.files;
+  b.FoundDirs = found.dirs;
+  b.FoundBytes = found.bytes;
   RestoreWindow();
   b.ProgressPanel.CloseFrame();
 

@@ -1,6 +1,7 @@
 // The program's spine: title, command line, help and about block, the two prompts, the screen
 // rows for the screen's height, and the fixed order of the run's steps.
 #include <memory>
+#include <string>
 
 #include "brenik/routines.h"
 #include "brenik/texts.h"
@@ -100,7 +101,8 @@ void RunBrenik(Brenik& b) {
 
   b.StartScreen.Init();
 
-  SplitPath(b.WhatArg, b.TestDir, b.TestMask);
+  SplitPath(b.WhatArg, b.TypedDir, b.TestMask);
+  b.TestDir = b.TypedDir;
   UpperStr(b.TestDir);
   if (b.TestMask.Empty() || b.TestMask == "*") b.TestMask = "*.*";
 
@@ -171,6 +173,13 @@ void ScanSwitches(Brenik& b) {
     if (letter == 'D') b.SubdirsOn = true;
     if (letter == 'F') b.ProtocolOn = true;
   }
+}
+
+std::string TestPath(const Brenik& b, const ShortStr& relative_path, std::string_view name) {
+  std::string path(b.TypedDir.View());
+  path += relative_path.View();
+  path += name;
+  return path;
 }
 
 const Program kBrenik = {"brenik", kRealModeHeapBytes, {&BrenikStartUp}, &BrenikMain, &kAbout};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "brenik/brenik.h"
@@ -10,6 +11,11 @@ namespace vorn {
 
 // main_sequence.cpp
 void ScanSwitches(Brenik& b);
+// The path through which the run reaches `name` (a mask or an entry's name) in the directory
+// `relative_path` below the test directory: the directory as typed, and uncut, so that a path
+// too long for DOS reaches the file layer whole and is refused there (code 3), where cut to
+// 255 characters it would name another directory or file.
+std::string TestPath(const Brenik& b, const ShortStr& relative_path, std::string_view name);
 
 // layout.cpp
 // The test directory as the heading and the protocol name it: "Current" when none was given.

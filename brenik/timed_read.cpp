@@ -238,7 +238,7 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   WriteInt(entry.size, 9);
 
   BinaryFile file;
-  OpenBinary(file, path);
+  OpenBinary(file, TestPath(b, relative_path, entry.name));
   if (!ReportIoError(b)) ReadOpenedFile(b, file, path);
 
   b.DoneSizes += entry.size;
@@ -267,7 +267,7 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
 
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
   SearchEntry entry;
-  FindFirst(b.TestDir + relative_path + mask, kFileAttrs, entry);
+  FindFirst(TestPath(b, relative_path, mask), kFileAttrs, entry);
   while (SearchResult() == 0 && !b.CancelRun) {
     TestOneFile(b, relative_path, entry);
     FindNext(entry);

@@ -20,9 +20,9 @@ bool ListingGoesOn(int code) {
 
 // Starts the subdirectory listing, offering the read error dialog while it fails; Esc there
 // gives the directory's subdirectories up.
-int StartListing(Brenik& b, const ShortStr& pattern, SearchEntry& entry) {
+int StartListing(Brenik& b, const ShortStr& relative_path, SearchEntry& entry) {
   while (true) {
-    FindFirst(pattern, kListAttrs, entry);
+    FindFirst(TestPath(b, relative_path, "*.*"), kListAttrs, entry);
     int code = SearchResult();
     if (ListingGoesOn(code)) return code;
     b.DialogBox.OpenFrame(13, 9, 55, 3, 15, 4, "Read Error " + IntToStr(code));
@@ -50,7 +50,7 @@ int StepListing(SearchEntry& entry) {
 void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
   if (b.SubdirsOn) {
     SearchEntry entry;
-    int code = StartListing(b, b.TestDir + relative_path + "*.*", entry);
+    int code = StartListing(b, relative_path, entry);
     while (code == 0 && !b.CancelRun) {
       if (IsWalkedDirEntry(entry)) {
         TestDirectory(b, relative_path + entry.name + "\\", mask);

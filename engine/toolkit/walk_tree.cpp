@@ -64,6 +64,16 @@ void ShowProgress(const ShortStr& p, const WalkCounts& counts) {
   WriteText(std::string_view(block, n));
 }
 
+// P as the progress line shows it: P itself, or, where the rules spell the start otherwise, its
+// copy in `respelled` with that start.
+const ShortStr& Shown(const ShortStr& p, const WalkRules& rules, ShortStr& respelled) {
+  if (rules.shown_start.Empty()) return p;
+  respelled = p;
+  std::memcpy(respelled.Data(), rules.shown_start.Data(),
+              std::min(p.Length(), rules.shown_start.Length()));
+  return respelled;
+}
+
 // One level of the walk. Each level keeps its own directory part, mask, entry path and search.
 uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recurse,
                   const WalkRules& rules, SearchAhead& ahead) {
@@ -77,9 +87,10 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   if (dir.Length() + mask.Length() > ShortStr::kMaxLength) return rules.refused_code;
   uint8_t stop = 0;
   SearchEntry entry;
+  ShortStr respelled;
   FindFirst(dir + mask, kWalkAttrs, entry);
   while (SearchResult() == 0) {
-    if (mode == 2) ShowProgress(dir + entry.name, counts);
+    if (mode == 2) ShowProgress(Shown(dir + entry.name, rules, respelled), counts);
     if (KeyWaiting()) {
       if (ReadKeyCode() == 27) {
         ahead.Stop();
@@ -101,7 +112,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
       if (rules.count_clusters) counts.clusters += (entry.size - 1) / 2048 + 1;
     } else if (!IsDotEntry(entry)) {
       ShortStr p = dir + entry.name;
-      if (mode == 1) ShowProgress(p, counts);
+      if (mode == 1) ShowProgress(Shown(p, rules, respelled), counts);
       ++counts.dirs;
       if (stop == 0 && recurse && IsWalkedDirEntry(entry)) {
         // Likewise a subdirectory whose path and its "\" do not fit: cut, it would be

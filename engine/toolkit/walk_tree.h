@@ -29,6 +29,10 @@ struct WalkRules {
   bool esc_to_column_1 = false;  // character 13 before the interrupt message
   uint32_t esc_pause_ms = 0;     // pause after the interrupt message
   bool count_clusters = false;
+  // Shown on the progress line in place of the first characters of every path: the starting
+  // directory spelled otherwise, as long as the one walked (brenik walks its test directory as
+  // typed and shows it upper-cased). Empty: each path as walked.
+  ShortStr shown_start;
 };
 
 uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode, bool recurse,

@@ -97,6 +97,25 @@ TEST_F(Binary, ASlashSeparatesAsABackslashDoes) {
   }
 }
 
+// The directory typed is the one tested, where another one's name differs from it only in
+// letter case; the protocol names it upper-cased.
+TEST_F(Binary, TheDirectoryTypedIsTestedWhereAnotherDiffersOnlyInCase) {
+  temp_.Write("data/data/lower.txt", "lower\n");
+  temp_.Write("data/DATA/upper.txt", "UPPER\n");
+  for (const char* typed : {"data", "DATA"}) {
+    SCOPED_TRACE(typed);
+    ShellRun run = RunShell("cd " + data_ + " && " + ::vorn::Binary() + " '" + typed +
+                            "\\' /f </dev/null && cat Brenik.Txt");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.out.find(" Tested 1 files. Error files: 0\n  6 bytes read"), std::string::npos)
+        << run.out;
+    const std::string name = std::string(typed) == "data" ? "lower.txt" : "upper.txt";
+    EXPECT_NE(run.out.find("Test *.* in DATA\\ directory\r\n\r\n   " + name + "   O.K.\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 // A protocol that cannot be created, in plain mode: the dialog's question is answered by the
 // end of standard input (Esc cancels the run), and standard error says why.
 TEST_F(Binary, PlainModeSaysWhyTheProtocolCannotBeWritten) {
