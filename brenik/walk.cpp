@@ -1,6 +1,8 @@
 // The directory walk of the test run: depth-first and post-order, so that every subdirectory's
 // tree is tested before the directory's own files; a directory that cannot be listed is offered
 // for retry, and each tested directory is shown in the "Local Tree" panel and logged.
+#include <string>
+
 #include "brenik/routines.h"
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"
@@ -25,6 +27,10 @@ int StartListing(Brenik& b, const ShortStr& relative_path, SearchEntry& entry) {
     FindFirst(TestPath(b, relative_path, "*.*"), kListAttrs, entry);
     int code = SearchResult();
     if (ListingGoesOn(code)) return code;
+    // The dialog names only the code; a user who does not see it is told which directory.
+    std::string dir = TestPath(b, relative_path, "");
+    TellAside("cannot list " + (dir.empty() ? std::string(".") : dir) + ": " +
+              std::string(IoErrorMessage(code)) + " (error " + std::to_string(code) + ")");
     b.DialogBox.OpenFrame(13, 9, 55, 3, 15, 4, "Read Error " + IntToStr(code));
     TextAttr = 78;
     WriteQuestion("  Press [Esc] to Abort. Any other key to Retry...");

@@ -116,6 +116,68 @@ TEST_F(Binary, TheDirectoryTypedIsTestedWhereAnotherDiffersOnlyInCase) {
   }
 }
 
+// A directory too deep for its listing's pattern to fit in 255 characters brings up the read
+// error dialog with the search's code, 3; in plain mode standard error says which directory,
+// and keys answer the dialog: the first retries (the dialog comes again), the second gives up,
+// and the walk goes on. The keys are written only once the dialog has been said, into a pipe,
+// so that no poll of the pre-scan takes them.
+TEST_F(Binary, PlainModeReadErrorDialogForADirectoryTooDeepIsAnswered) {
+  std::string deep;
+  for (int k = 1; k <= 40; ++k) deep += "directory_" + std::to_string(k) + "/";
+  MakeFile("deep2/" + deep + "f.txt", 10);
+  MakeFile("deep2/top.txt", 10);
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  std::string binary = ProgramPath("brenik");
+  std::string err = work_ + "/err.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(keys[0], 0);
+    close(keys[1]);
+    int out = open((work_ + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(errors, 2);
+    if (chdir(data_.c_str()) != 0) _exit(126);
+    execl(binary.c_str(), binary.c_str(), "deep2\\", "/d", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  // A key written just as brenik ends must fail the test, not end it.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  int status = 0;
+  bool ended = false;
+  // Until standard error has `lines` lines, or brenik has ended.
+  auto said = [&](size_t lines) {
+    return WaitFor([&] {
+      if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+      std::string text = ReadAll(err);
+      return ended || static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+    });
+  };
+  bool answered = false;
+  if (said(1) && !ended && write(keys[1], "r", 1) == 1 && said(2) && !ended) {
+    answered = write(keys[1], "\x1b", 1) == 1;
+  }
+  close(keys[1]);
+  sigaction(SIGPIPE, &before, nullptr);
+  if (!answered && !ended) kill(pid, SIGKILL);
+  if (!ended) waitpid(pid, &status, 0);
+  EXPECT_TRUE(answered) << "brenik ended or went on without the dialog's two keys: " << ReadAll(err)
+                        << ReadAll(work_ + "/out.txt");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string twenty;
+  for (int k = 1; k <= 20; ++k) twenty += "directory_" + std::to_string(k) + "\\";
+  const std::string line = "brenik: cannot list deep2\\" + twenty + ": Path Not Found (error 3)\n";
+  EXPECT_EQ(ReadAll(err), line + line);
+  EXPECT_NE(ReadAll(work_ + "/out.txt").find(" Tested 1 files. Error files: 0\n"),
+            std::string::npos)
+      << ReadAll(work_ + "/out.txt");
+}
+
 // A protocol that cannot be created, in plain mode: the dialog's question is answered by the
 // end of standard input (Esc cancels the run), and standard error says why.
 TEST_F(Binary, PlainModeSaysWhyTheProtocolCannotBeWritten) {

@@ -1,6 +1,6 @@
 // brenik for a user who does not see its screen while it runs (plain mode): no wait that only
 // closes the credits panel, each question shown beside the screen when its answer is typed, and
-// the reason a protocol could not be written.
+// the directory that could not be listed or the reason a protocol could not be written.
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {
@@ -23,14 +23,15 @@ TEST_F(UnseenScreen, NoWaitAtTheCredits) {
 const char kWhat[] = "? What to test... [Enter = All] ";
 const char kSubdirs[] = "? Test Subdirectories too? [Enter = Yes]";
 const char kPause[] = "? Press Esc once more to Cancel testing. Any other key to Continue";
+const char kListWhy[] = "! cannot list D:\\S\\: Drive not Ready (error 152)";
 const char kRetry[] = "?   Press [Esc] to Abort. Any other key to Retry...";
 const char kProtocolWhy[] =
     "! cannot write the protocol file Brenik.Txt: Access Denied (?read-only) (error 5)";
 const char kProtocolAsk[] = "? Error Writing Protocol File. Continue? [Esc]";
 
 // Every question brenik asks, and what goes beside the screen: the questions only when the
-// answer is typed at a terminal, the protocol's failure whenever the screen is not seen, and
-// nothing where the screen is seen.
+// answer is typed at a terminal, which directory could not be listed and why the protocol
+// failed whenever the screen is not seen, and nothing where the screen is seen.
 TEST_F(UnseenScreen, QuestionsAndTheProtocolFailureBesideTheScreen) {
   struct Case {
     const char* what;
@@ -58,8 +59,8 @@ TEST_F(UnseenScreen, QuestionsAndTheProtocolFailureBesideTheScreen) {
          tm.machine->faults.Parse("find:S:152");
          tm.Keys("\x1b");
        },
-       {kRetry},
-       {}},
+       {kListWhy, kRetry},
+       {kListWhy}},
       {"the protocol dialog",
        {"D:\\", "/f"},
        [](TestMachine& tm) {

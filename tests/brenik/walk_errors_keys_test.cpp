@@ -1,5 +1,8 @@
 // The walk order, the Local Tree lines, I/O errors through fault rules, and the run keys.
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "engine/host/listing_pool.h"
 #include "tests/brenik/brenik_fixture.h"
@@ -138,6 +141,51 @@ TEST_F(Walk, MissingStartDirectoryWithSubdirsShowsPathNotFound) {
   ASSERT_EQ(Run({"D:\\NONE\\", "/d"}), 0);
   ASSERT_EQ(keys_->shots.size(), 2u);
   EXPECT_EQ(Text(keys_->shots[0], 15, 9, 13), " Read Error 3");
+}
+
+// The relative path of directory_K is "directory_1\...\directory_K\". Below D:\ the listing
+// pattern of directory_20 has 257 characters: too long for DOS, so the search gives 3 and the
+// read error dialog comes up, as for any directory that cannot be listed. Cut to 255 it would
+// name another directory, and the file d in it would be tested as one of directory_21's.
+std::string DeepPath(int levels) {
+  std::string path;
+  for (int k = 1; k <= levels; ++k) path += "directory_" + std::to_string(k) + "\\";
+  return path;
+}
+
+TEST_F(Walk, ADirectoryTooDeepForItsPathBringsUpTheReadErrorDialog) {
+  std::string host = DeepPath(40);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  MakeFile(host + "f.txt", 10);
+  std::string twenty = DeepPath(20);
+  std::replace(twenty.begin(), twenty.end(), '\\', '/');
+  MakeFile(twenty + "d", 10);
+  MakeFile("top.txt", 10);
+  ASSERT_EQ(("D:\\" + DeepPath(20) + "*.*").size(), 257u);
+  for (bool seen : {true, false}) {
+    SCOPED_TRACE(seen ? "screen seen" : "screen unseen");
+    Start();
+    tm_->SetScreenSeen(seen);
+    tm_->KeyAfterPolls('r', 1000000);  // never seen by a poll: the dialog's, to retry
+    tm_->KeyAfterPolls(27, 1000000);   // and then to give up
+    ASSERT_EQ(Run({"D:\\", "/d", "/f"}), 0);
+    EXPECT_EQ(TonesOf(750, 500), 2);
+    ASSERT_EQ(keys_->shots.size(), seen ? 3u : 2u);
+    for (int i : {0, 1}) EXPECT_EQ(Text(keys_->shots[i], 15, 9, 13), " Read Error 3");
+    const std::string aside = "! cannot list D:\\" + DeepPath(20) + ": Path Not Found (error 3)";
+    std::vector<std::string> asides;
+    if (!seen) asides = {aside, aside};
+    EXPECT_EQ(tm_->Asides(), asides);
+    std::vector<std::string> want = {"The Vorn Brenik v1.08f... Error Listing...",
+                                     "Test *.* in D:\\ directory and subdirectories", ""};
+    for (int k = 20; k >= 0; --k) want.push_back("* SubDirectory: \\" + DeepPath(k));
+    for (const char* line :
+         {"     top.txt   O.K.", "", "- End Of Listing -", "Tested 1 files. Error files: 0"}) {
+      want.push_back(line);
+    }
+    EXPECT_EQ(ProtocolLines(), want);
+    EXPECT_EQ(FinalLines().at(2), " Tested 1 files. Error files: 0");
+  }
 }
 
 // "Too many open files" injected on the listings of U, in the pre-scan (its first two) or in the
