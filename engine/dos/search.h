@@ -47,4 +47,9 @@ void FindFirst(std::string_view dos_pattern, uint8_t attr_mask, SearchEntry& ent
 void FindNext(SearchEntry& entry);
 int SearchResult();
 
+// Whether the host has anything at all under the DOS path `dos_path`, its names matched as every
+// look-up matches them: also what no search returns (a device, a FIFO, a socket, a link to a
+// directory or to nothing).
+bool HostHasName(std::string_view dos_path);
+
 }  // namespace vorn

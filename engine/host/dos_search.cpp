@@ -205,4 +205,10 @@ int SearchResult() {
   return M().search_result;
 }
 
+bool HostHasName(std::string_view dos_path) {
+  Machine& m = M();
+  std::string found;
+  return ResolveExisting(m, LexicalHostPath(m, dos_path), &found) == 0;
+}
+
 }  // namespace vorn

@@ -162,7 +162,9 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   }
   if (const char* faults = Setting("VORN_FAULTS")) {
     if (!machine.faults.Parse(faults))
-      SettingError("VORN_FAULTS", "is not a list of OP:MASK:CODE[:AFTER[:TIMES]]");
+      SettingError("VORN_FAULTS",
+                   "is not a comma-separated list of OP:MASK:CODE[:AFTER[:TIMES]] and "
+                   "hold:MASK[:AFTER[:TIMES]] rules");
   }
   if (const char* cache = Setting("VORN_CACHE")) {
     if (std::string_view(cache) != "keep") SettingError("VORN_CACHE", "must be keep");
@@ -197,7 +199,7 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
     keyboard = std::move(parts.keyboard);
   } else {
     auto shown = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, program.name,
-                                                 isatty(STDOUT_FILENO) == 1);
+                                                isatty(STDOUT_FILENO) == 1);
     plain = shown.get();
     display = std::move(shown);
   }

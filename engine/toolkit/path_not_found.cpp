@@ -33,7 +33,10 @@ bool NamesNothing(const ShortStr& path) {
   int code = SearchResult();
   if (code == kPathNotFound) return true;
   // Any other failure (access denied, a drive not ready) is not this: something is there.
-  return (code == kFileNotFound || code == kNoMoreFiles) && !HasWildcard(mask);
+  if (!(code == kFileNotFound || code == kNoMoreFiles) || HasWildcard(mask)) return false;
+  // A name that no search returns may still be the host's (a device, a FIFO, a link to a
+  // directory): there is something there, though nothing to count or read.
+  return !HostHasName((dir + mask).View());
 }
 
 void SayIfPathNotFound(const ShortStr& path) {

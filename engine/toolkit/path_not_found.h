@@ -7,9 +7,11 @@
 namespace vorn {
 
 // Whether `path` ([drive:][dir\][mask], as a program scans it) names nothing at all: its
-// directory does not exist, or its last part has no wildcard and names no entry. A wildcard
-// that matches nothing in a directory that exists names something (an empty match). Decided by
-// one directory search, whose result code tells the cases apart.
+// directory does not exist, or its last part has no wildcard and names nothing the host has
+// there. A wildcard that matches nothing in a directory that exists names something (an empty
+// match), and so does a name that no search returns but the host has (a device, a FIFO). Decided
+// by one directory search, whose result code tells the cases apart, and for a name it did not
+// find, by looking the name up.
 bool NamesNothing(const ShortStr& path);
 
 // Says "PATH: path not found" for the host when NamesNothing(path).

@@ -1,6 +1,8 @@
 // What the programs say on standard error, each line beginning with the program's name: a path
 // that names nothing (the screen and exit code as for any empty scan), and malformed settings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -20,13 +22,18 @@ const char* const kBrenikZeros =
     " Tested 0 files. Error files: 0\n"
     "  0 bytes read in less than 1 second.\n";
 
-// The directory the programs run in: a file, an empty directory and a directory with a file.
+// The directory the programs run in: a file, an empty directory, a directory with a file, a
+// FIFO and a link to that directory.
 class PathNotFoundTest : public testing::Test {
  protected:
   PathNotFoundTest() {
     dir_.File("afile.txt", 3);
     dir_.Dir("empty");
     dir_.File("sub/inner.txt", 5);
+    if (mkfifo(dir_.Host("fifo").c_str(), 0644) != 0 ||
+        symlink("sub", dir_.Host("sublink").c_str()) != 0) {
+      ADD_FAILURE() << "cannot make the FIFO and the link";
+    }
   }
   TempDir dir_;
 };
@@ -61,6 +68,14 @@ TEST_F(PathNotFoundTest, OneLineOnStandardErrorWhenThePathNamesNothing) {
       {"brenik", "*.xyz", "", ""},
       {"brenik", "empty\\", "", ""},
       {"brenik", "sub", "", ""},  // a directory as a file name: tests nothing, but it is there
+      // Names the host has that no listing returns, so that nothing is counted or tested.
+      {"dendrow", "fifo", "", ""},
+      {"brenik", "fifo", "", ""},
+      {"dendrow", "sublink", "", ""},
+      {"brenik", "sublink", "", ""},
+      {"dendrow", "C:\\dev\\zero", "", ""},
+      {"brenik", "C:\\dev\\zero", "", ""},
+      {"brenik", "C:/dev/null", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.param + " " + c.switches);
@@ -94,6 +109,24 @@ TEST(SettingMessages, BeginWithTheProgramsName) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, std::string(program) + ": VORN_ROWS must be 25, 43 or 50\n");
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// The fault rules' message names both forms of a rule, each of which the setting takes.
+TEST(SettingMessages, FaultRulesNameBothForms) {
+  const std::string message =
+      "brenik: VORN_FAULTS is not a comma-separated list of OP:MASK:CODE[:AFTER[:TIMES]] and "
+      "hold:MASK[:AFTER[:TIMES]] rules\n";
+  struct Case {
+    const char* rules;
+    bool taken;
+  } cases[] = {{"open:*.DAT:5", true}, {"hold:*.DAT:1:2", true}, {"open:*.DAT:5,hold:A", true},
+               {"open:*.DAT", false},  {"hold", false},          {"seek:A:5", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rules);
+    ProgramRun run = RunProgram("brenik", "'/?'", "VORN_FAULTS=" + ShellQuoted(c.rules));
+    EXPECT_EQ(run.err, c.taken ? "" : message);
+    EXPECT_EQ(run.exit_code, c.taken ? 1 : 2);
   }
 }
 
