@@ -56,6 +56,8 @@ struct SpoolFile {
   int source = -1;
   bool fifo = false;
   bool writer_seen = false;
+  // A character device other than a terminal (/dev/zero): its text may never end.
+  bool char_device = false;
   // Whether the keyboard is looked at meanwhile: not when the input is the standard input that
   // the keys come from, which would take the input's bytes for keys.
   bool keys = true;

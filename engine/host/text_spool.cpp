@@ -23,9 +23,10 @@ namespace vorn {
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 16;
-// A line that runs past this has no end in sight. Once no key can come any more (standard
-// input has ended), reading it further is met as a key, which is then Esc: otherwise the
-// reading of an input such as /dev/zero would go on for ever.
+// A device's line that runs past this has no end in sight (/dev/zero). Once no key can come any
+// more (standard input has ended), reading it further is met as a key, which is then Esc:
+// otherwise the reading would go on for ever. A pipe's, a FIFO's or a socket's data is what its
+// writer sends, however long its lines, and is read to its end.
 constexpr uint64_t kEndlessLineBytes = 1 << 20;
 // A spool leaves a twentieth of its file system free, and looks at the free space again each
 // time it has grown by at most this much.
@@ -140,7 +141,15 @@ Copied ReadIntoSpool(Machine& m, SpoolFile& spool, int* error) {
     }
     if ((*error = WriteAll(spool.fd, kept)) != 0) return Copied::kFailed;
     spool.bytes += kept.size();
-    if (spool.keys && spool.line_bytes > kEndlessLineBytes && m.keyboard->EndOfInput()) {
+    if (spool.text_ended) {
+      // Nothing after a Ctrl-Z is text: the input is read no further, and a writer that goes on
+      // meets a closed pipe, as it would after `head`.
+      close(spool.source);
+      spool.source = -1;
+      return Copied::kAll;
+    }
+    if (spool.char_device && spool.keys && spool.line_bytes > kEndlessLineBytes &&
+        m.keyboard->EndOfInput()) {
       return Copied::kKeyWaits;
     }
     const auto now = Clock::now();
@@ -189,6 +198,7 @@ int ReadableAgain(Machine& m, int fd, bool* key_waiting) {
     spool->inode = st.st_ino;
     spool->source = fd;
     spool->fifo = S_ISFIFO(st.st_mode);
+    spool->char_device = S_ISCHR(st.st_mode) && isatty(fd) != 1;
     struct stat keys_from;
     spool->keys = !(fstat(STDIN_FILENO, &keys_from) == 0 && keys_from.st_dev == st.st_dev &&
                     keys_from.st_ino == st.st_ino);

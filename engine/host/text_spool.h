@@ -7,9 +7,10 @@
 // whose writer comes later, a slow process substitution) or goes on without end (/dev/zero):
 // meanwhile the screen is drawn about 30 times a second and the keyboard looked at, and a key
 // that waits stops the reading where a later open goes on. The spool keeps of each line what a
-// read keeps, its first 255 bytes and its line end, and nothing after a Ctrl-Z, so that a line
-// without end costs it nothing; and it never fills its file system: it leaves a twentieth of it
-// free, and stops short of that with the DOS code of a full disk.
+// read keeps, its first 255 bytes and its line end, so that a line without end costs it
+// nothing; the input is read up to a Ctrl-Z, which ends its text, and no further; and the spool
+// never fills its file system: it leaves a twentieth of it free, and stops short of that with
+// the DOS code of a full disk.
 #pragma once
 
 #include "engine/dos/machine.h"

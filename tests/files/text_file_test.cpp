@@ -1,11 +1,14 @@
 // Text files: the line rules when reading, CR LF and buffering when writing, flushing at the end
 // of a program and on a fatal error, and a text file bound to the console; pipes and FIFOs read
-// the same at every open.
+// the same at every open, long lines of a pipe to their end, up to a Ctrl-Z.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dos/console.h"
@@ -280,6 +283,93 @@ TEST_F(TextFileTest, APipeOrFifoReadsTheSameLinesAtEveryOpen) {
   }
   close(ends[0]);
   close(keeper);
+}
+
+// A pipe's line runs on for 2 MiB without an end: it is read to its end however long it runs,
+// also where no key can come any more; a character device's line without end (/dev/zero) is
+// there met as a key, so that its reading ends.
+TEST_F(TextFileTest, APipesLongLineIsReadToItsEndAndADevicesEndlessLineIsNot) {
+  ASSERT_TRUE(tm.keyboard.keys.empty());  // no key can come: the keyboard's input has ended
+  auto previous_sigpipe = signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  std::thread writer([w = ends[1]] {
+    std::string text = "first\n" + std::string(2 << 20, 'a') + "\napple\n";
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = write(w, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(w);
+  });
+  tm.machine->drives['P' - 'A'] = "/dev/fd";
+  TextFile pipe_file;
+  AssignText(pipe_file, "P:\\" + std::to_string(ends[0]));
+  OpenText(pipe_file);
+  // A reading that stopped early would leave the writer blocked: with the spool's reading and the
+  // test's own reader closed, its writes fail instead.
+  const bool interrupted = InterruptedByKey(pipe_file);
+  tm.machine->spools.clear();
+  close(ends[0]);
+  writer.join();
+  signal(SIGPIPE, previous_sigpipe);
+  ASSERT_FALSE(interrupted);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(ReadAll(pipe_file), (std::vector<std::string>{"first", std::string(255, 'a'), "apple"}));
+  CloseText(pipe_file);
+
+  TextFile zero;
+  AssignText(zero, "C:\\dev\\zero");
+  OpenText(zero);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_TRUE(InterruptedByKey(zero));
+}
+
+// A Ctrl-Z ends the text of a pipe and of a FIFO whose writer stays: the reading stops there at
+// once, without waiting for the writer or for a key (one waits from the start), and the input is
+// closed, so that the writer's next write finds no reader.
+TEST_F(TextFileTest, ACtrlZEndsTheReadingOfAnInputReadOnce) {
+  const std::string content = "kiwi\n\x1Amore\n";
+  auto previous_sigpipe = signal(SIGPIPE, SIG_IGN);
+  tm.machine->drives['P' - 'A'] = "/dev/fd";
+  Fifo("fifo");
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "pipe");
+    tm.keyboard.keys.clear();
+    tm.KeyAfterPolls('x', 0);
+    int reader = -1, writer = -1;
+    std::string name;
+    if (fifo) {
+      // The test's own reader keeps the writer's open from failing until the machine's comes.
+      reader = open(Host("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      writer = open(Host("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+      name = "D:\\fifo";
+    } else {
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      reader = ends[0];
+      writer = ends[1];
+      name = "P:\\" + std::to_string(reader);
+    }
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    TextFile f;
+    AssignText(f, name);
+    OpenText(f);
+    close(reader);
+    ASSERT_EQ(IoResult(), 0);
+    EXPECT_FALSE(InterruptedByKey(f));
+    EXPECT_EQ(tm.keyboard.keys.size(), 1u);  // the key was never looked at
+    EXPECT_EQ(ReadAll(f), std::vector<std::string>{"kiwi"});
+    CloseText(f);
+    errno = 0;
+    EXPECT_EQ(write(writer, "late\n", 5), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(writer);
+  }
+  signal(SIGPIPE, previous_sigpipe);
 }
 
 // A buffer that fills up goes to the file up to its last line end: while the program runs, the

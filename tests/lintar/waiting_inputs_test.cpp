@@ -1,13 +1,16 @@
-// The real lintar on inputs that keep it waiting or that never end: a FIFO whose writer comes
-// only once the test sees lintar waiting, in plain mode through a pipe with standard input at
-// its end; in a terminal, Esc and other keys typed while it waits; /dev/zero, which never ends a
-// line, in both modes; and a spool on a small file system that never fills it.
+// The real lintar on inputs that keep it waiting or that never end: a FIFO whose
+// writer comes only once the test sees lintar waiting, or stays past a Ctrl-Z, in plain mode
+// through a pipe with standard input at its end; in a terminal, Esc and other keys typed while
+// it waits; /dev/zero, which never ends a line, in both modes; long lines of a pipe; and a spool
+// on a small file system that never fills it.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +59,39 @@ void FeedFifo(const std::string& path, const std::string& text) {
   close(fd);
 }
 
-class WaitingInputs : public LintarTest {};
+// Everything that can be read from `fd` until its writers have gone.
+std::string ReadToEnd(int fd) {
+  std::string all;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+  return all;
+}
+
+class WaitingInputs : public LintarTest {
+ protected:
+  // Starts lintar on D:\FIRST and D:\B.TXT in plain mode, standard input at its end and standard
+  // output a pipe whose read end `*out` gets.
+  pid_t StartPlain(const char* first, int* out) {
+    int ends[2];
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const std::string lintar = ProgramPath("lintar");
+    const std::string drive = "VORN_DRIVE_D=" + dir_;
+    const std::string first_name = std::string("D:\\") + first;
+    pid_t pid = fork();
+    if (pid == 0) {
+      int none = open("/dev/null", O_RDONLY);
+      dup2(none, 0);
+      dup2(ends[1], 1);
+      putenv(const_cast<char*>(drive.c_str()));
+      execl(lintar.c_str(), lintar.c_str(), first_name.c_str(), "D:\\B.TXT",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    *out = ends[0];
+    return pid;
+  }
+};
 
 // `lintar FIFO B.TXT </dev/null | ...`: the end of standard input does not cut the wait short;
 // the writer, started only once lintar waits, is read and is not left blocked.
@@ -64,20 +99,8 @@ TEST_F(WaitingInputs, AFifoWhoseWriterComesLaterIsWaitedForInPlainMode) {
   WriteFile("B.TXT", "kiwi\napple\n");
   const std::string fifo = HostPath("FIFO");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const std::string lintar = ProgramPath("lintar");
-  const std::string drive = "VORN_DRIVE_D=" + dir_;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int none = open("/dev/null", O_RDONLY);
-    dup2(none, 0);
-    dup2(out[1], 1);
-    putenv(const_cast<char*>(drive.c_str()));
-    execl(lintar.c_str(), lintar.c_str(), "D:\\FIFO", "D:\\B.TXT", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
+  int out = -1;
+  pid_t pid = StartPlain("FIFO", &out);
   bool exited = false;
   int status = 0;
   ASSERT_TRUE(WaitFor([&] {
@@ -89,15 +112,52 @@ TEST_F(WaitingInputs, AFifoWhoseWriterComesLaterIsWaitedForInPlainMode) {
     FeedFifo(fifo, "apple\nkiwi\n");
     waitpid(pid, &status, 0);
   }
-  std::string shown;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
-  close(out[0]);
+  std::string shown = ReadToEnd(out);
+  close(out);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(shown.find("Lines Read: 2:2  Turbo: ON\n"
                        " All 1st File Lines found in 2nd File.\n"
                        "  Number of Same Lines: 2\n"),
+            std::string::npos)
+      << shown;
+}
+
+// A Ctrl-Z ends the text of a FIFO whose writer stays and writes on: lintar ends without
+// waiting for the writer to go, and the writer's next write finds no reader, as after `head`.
+TEST_F(WaitingInputs, ACtrlZEndsAFifoWhoseWriterStays) {
+  WriteFile("B.TXT", "kiwi\n");
+  const std::string fifo = HostPath("FIFO");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  auto previous_sigpipe = signal(SIGPIPE, SIG_IGN);
+  int out = -1;
+  pid_t pid = StartPlain("FIFO", &out);
+  // The writer comes once lintar waits for it.
+  int writer = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  }));
+  const std::string text = "kiwi\n\x1A" "more\n";
+  ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  int status = 0;
+  const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  EXPECT_TRUE(exited) << "lintar went on reading past the Ctrl-Z";
+  if (exited) {
+    errno = 0;
+    EXPECT_EQ(write(writer, "late\n", 5), -1);
+    EXPECT_EQ(errno, EPIPE);
+  }
+  close(writer);
+  if (!exited) waitpid(pid, &status, 0);
+  std::string shown = ReadToEnd(out);
+  close(out);
+  signal(SIGPIPE, previous_sigpipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(shown.find("Lines Read: 1:1  Turbo: ON\n"
+                       " All 1st File Lines found in 2nd File.\n"
+                       "  Number of Same Lines: 1     (Identical)\n"),
             std::string::npos)
       << shown;
 }
@@ -160,23 +220,33 @@ TEST_F(WaitingInputs, KeysTypedWhileAnInputKeepsLintarWaitingInATerminal) {
   }
 }
 
-// Inputs without end in plain mode with standard input at its end, where no key can come: a
-// line that never ends is met as Esc, and costs its spool no more than a line; endless lines
-// stop their spool short of filling its file system, with the code of a full disk.
-TEST_F(WaitingInputs, InputsWithoutEndInPlainModeEndAndNeverFillTheDisk) {
-  WriteFile("B.TXT", "kiwi\n");
+// Inputs without end, or with long lines, in plain mode with standard input at its end, where
+// no key can come: a device's line that never ends is met as Esc; a pipe's lines are read to
+// their end however long they run and however its writer is paced, at no more cost to the spool
+// than a line each; a device read up to a Ctrl-Z ends there; endless lines stop their spool
+// short of filling its file system, with the code of a full disk.
+TEST_F(WaitingInputs, InputsWithoutEndOrWithLongLinesInPlainMode) {
+  WriteFile("B.TXT", "apple\n");
   const std::string lintar = ShellQuoted(ProgramPath("lintar"));
   struct Case {
     const char* what;
     std::string command;  // in the test's directory, "small" a 1 MiB file system when mounted
     int code;
-    const char* shown;
+    std::string shown;
   } cases[] = {
       {"/dev/zero", "timeout 60 " + lintar + " 'C:\\dev\\zero' B.TXT", 0,
        "Esc Pressed (Line 1). Bye..."},
-      {"a pipe of zeros, spooled on a small file system",
-       "TMPDIR=small timeout 60 " + lintar + " <(cat /dev/zero) B.TXT", 0,
-       "Esc Pressed (Line 1). Bye..."},
+      {"/dev/urandom, to its first Ctrl-Z", "timeout 60 " + lintar + " 'C:\\dev\\urandom' B.TXT",
+       0, "Done. Bye..."},
+      {"a line of 50 MB from a pipe, spooled on a small file system",
+       "TMPDIR=small timeout 60 " + lintar + " <(head -c 50000000 /dev/zero) B.TXT", 0,
+       "Lines Read: 1:1  Turbo: ON\n" + std::string(255, '\0') + "\n Number of Different Lines: 1\n"},
+      {"a line of 20 MB from a writer slower than the reader",
+       "timeout 60 " + lintar +
+           " <(echo first; head -c 20000000 /dev/zero | tr '\\0' a; echo; echo apple) B.TXT",
+       0,
+       "Lines Read: 3:1  Turbo: ON\nfirst\n" + std::string(255, 'a') +
+           "\n Number of Different Lines: 2\n  Number of Same Lines: 1\n"},
       {"endless lines, spooled on a small file system",
        "TMPDIR=small timeout 60 " + lintar + " <(yes) B.TXT", 1,
        "Error 101: /dev/fd/"},
