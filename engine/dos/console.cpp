@@ -118,7 +118,9 @@ bool KeyWaiting() { return M().keyboard->KeyWaiting(); }
 uint8_t ReadKeyCode() {
   Machine& m = M();
   if (!m.keyboard->KeyWaiting()) m.display->Refresh();
-  return m.keyboard->ReadKeyCode();
+  uint8_t key = m.keyboard->ReadKeyCode();
+  m.display->Answered(false);
+  return key;
 }
 
 bool ScreenSeenLive() { return M().display->ScreenSeenLive(); }
@@ -137,6 +139,9 @@ void ReadLine(ShortStr& line, int max_length) {
   Machine& m = M();
   line = ShortStr();
   if (max_length > ShortStr::kMaxLength) max_length = ShortStr::kMaxLength;
+  // A terminal shows the line as it is typed, and its end.
+  m.keyboard->LineMode(true);
+  m.display->Answered(true);
   while (true) {
     uint8_t key = ReadKeyCode();
     if (key == 13 || key == 10) break;
@@ -158,6 +163,7 @@ void ReadLine(ShortStr& line, int max_length) {
       WriteChar(key);
     }
   }
+  m.keyboard->LineMode(false);
   WriteLineEnd();
 }
 

@@ -28,6 +28,10 @@ class Display : public ScreenObserver {
   // question, with no line end (its answer follows), or a message, as a line of its own that
   // names the program. Only called when the screen is not seen.
   virtual void Aside(std::string_view, bool /*question*/) {}
+  // The question that Aside asked last has its answer: `echoed` when the terminal showed the
+  // answer and its line end itself (a line typed in its line mode); otherwise (a key, which
+  // nothing echoes) the question's line ends here.
+  virtual void Answered(bool /*echoed*/) {}
   // Rows first_row to last_row of the screen now show, and only show, a line that the text file
   // bound to the console (DOS's standard output) wrote: `bytes`, without its line end. A display
   // that hands the screen on as lines of text hands those rows on as that line itself.
@@ -49,6 +53,10 @@ class Keyboard {
   // Whether the keys are typed by a person as the program asks for them (a terminal), rather
   // than read from what was prepared beforehand (a file, a pipe, a test's script).
   virtual bool Typed() const { return false; }
+  // While `by_line`, what is typed is read as lines in the terminal's own line mode, with its
+  // echo and editing (an answer read by ReadLine, the keyboard's terminal read as a text file);
+  // otherwise keys reach the program as they are typed, where the keyboard can have them so.
+  virtual void LineMode(bool /*by_line*/) {}
 };
 
 // The time of day in hundredths of a second since midnight, and the delay.

@@ -12,6 +12,7 @@ namespace vorn {
 namespace {
 
 std::atomic<void (*)()> g_hook{nullptr};
+std::atomic<void (*)()> g_keys_hook{nullptr};
 volatile sig_atomic_t g_ending = 0;
 
 struct Previous {
@@ -35,6 +36,7 @@ void OnEndingSignal(int sig) {
     g_ending = 1;
     WriteExitLines();
     if (void (*hook)() = g_hook.load()) hook();
+    if (void (*hook)() = g_keys_hook.load()) hook();
   }
   signal(sig, SIG_DFL);
   raise(sig);  // delivered with its default action once this handler returns
@@ -74,6 +76,10 @@ EndingSignals::~EndingSignals() {
 
 void SetEndingHook(void (*hook)()) {
   g_hook.store(hook);
+}
+
+void SetEndingKeysHook(void (*hook)()) {
+  g_keys_hook.store(hook);
 }
 
 }  // namespace vorn

@@ -18,5 +18,8 @@ class EndingSignals {
 
 // Run by the handler after the outputs are written (nullptr: nothing). Must be async-signal-safe.
 void SetEndingHook(void (*hook)());
+// Run by the handler last (nullptr: nothing): gives back the settings of a terminal that the
+// keyboard took while the screen goes elsewhere (plain mode). Must be async-signal-safe.
+void SetEndingKeysHook(void (*hook)());
 
 }  // namespace vorn

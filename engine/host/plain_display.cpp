@@ -167,6 +167,12 @@ void PlainDisplay::Aside(std::string_view text, bool question) {
   // What is on the screen so far goes first, where both reach the same terminal.
   Flush();
   tty::WriteAll(STDERR_FILENO, line.data(), line.size());
+  question_open_ = question;
+}
+
+void PlainDisplay::Answered(bool echoed) {
+  if (question_open_ && !echoed) tty::WriteAll(STDERR_FILENO, "\n", 1);
+  question_open_ = false;
 }
 
 void PlainDisplay::Finish() {

@@ -29,6 +29,7 @@ class PlainDisplay : public Display {
   bool ScreenSeenLive() const override { return false; }
   // On standard error, as UTF-8 glyphs (no byte of the text can act on a terminal there).
   void Aside(std::string_view text, bool question) override;
+  void Answered(bool echoed) override;
   void TextLine(std::string_view bytes, int first_row, int last_row) override;
 
   // The DOS code of the write that failed (101 for a full disk), or 0.
@@ -60,6 +61,7 @@ class PlainDisplay : public Display {
   ExitLines exit_lines_;
   int failure_ = 0;
   bool reader_gone_ = false;
+  bool question_open_ = false;  // a question stands on standard error without its line end
   bool ending_ = false;
 };
 

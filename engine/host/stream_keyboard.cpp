@@ -1,4 +1,4 @@
-// Keys from a byte stream that is not a terminal; Esc once the stream has ended.
+// Keys from a byte stream; a terminal's keys as they are typed; Esc once the stream has ended.
 #include "engine/host/stream_keyboard.h"
 
 #include <poll.h>
@@ -6,11 +6,38 @@
 
 #include <cerrno>
 
+#include "engine/host/tty_session.h"
+
 namespace vorn {
 
 StreamKeyboard::StreamKeyboard(int fd) : fd_(fd), typed_(isatty(fd) == 1) {}
 
+StreamKeyboard::~StreamKeyboard() {
+  if (lent_) tty::ReturnKeys();
+}
+
+void StreamKeyboard::LendTerminal() {
+  if (!typed_ || by_line_) return;
+  // Asked again at later looks while it cannot be lent: the program may come into the
+  // terminal's foreground, or a pager may give the terminal back.
+  if (!lent_) {
+    lent_ = tty::LendKeys(fd_);
+  } else {
+    tty::ResumeKeys();
+  }
+}
+
+void StreamKeyboard::LineMode(bool by_line) {
+  by_line_ = by_line;
+  if (lent_) {
+    tty::KeysByLine(by_line);
+  } else if (!by_line) {
+    LendTerminal();  // before a question that a key answers is shown
+  }
+}
+
 void StreamKeyboard::Take(bool wait) {
+  LendTerminal();
   while (!at_end_) {
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, wait ? -1 : 0);

@@ -2,6 +2,7 @@
 #include "engine/host/tty_session.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -24,7 +25,12 @@ int g_in_fd = -1;
 int g_out_fd = -1;
 termios g_saved;
 termios g_raw;
+// Keys only (plain mode): the handlers only set the terminal's settings, and write nothing.
+bool g_keys_only = false;
 volatile sig_atomic_t g_raw_on = 0;
+// Keys only: a stop gave the settings back, and they are not taken again yet. Set only by the
+// stop that gave them back, so that settings another program set are never taken over.
+volatile sig_atomic_t g_keys_given_back = 0;
 volatile sig_atomic_t g_prompt_row = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
@@ -58,11 +64,51 @@ void WriteRaw(const char* data, size_t length) {
   }
 }
 
+// The settings `saved` with no echo, no line editing, no flow control, Enter as CR; Ctrl-C,
+// Ctrl-\ and Ctrl-Z still raise their signals, and output is processed as before.
+termios RawOf(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// Async-signal-safe: whether the lent terminal's input settings are still the raw ones set here,
+// which nothing else (a pager started in the same pipeline) has changed since.
+bool StillRaw() {
+  constexpr tcflag_t kInput = IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP;
+  constexpr tcflag_t kLocal = ICANON | ECHO | ECHONL | IEXTEN | ISIG;
+  termios now;
+  return tcgetattr(g_in_fd, &now) == 0 && ((now.c_iflag ^ g_raw.c_iflag) & kInput) == 0 &&
+         ((now.c_lflag ^ g_raw.c_lflag) & kLocal) == 0 && now.c_cc[VMIN] == g_raw.c_cc[VMIN] &&
+         now.c_cc[VTIME] == g_raw.c_cc[VTIME];
+}
+
+// Async-signal-safe: the lent keys' terminal gets its own settings back while it still has the
+// raw ones, also from the background: SIGTTOU is held meanwhile, so that giving it back never
+// stops the program. False when there was nothing to give back.
+bool GiveKeysBack() {
+  if (!g_raw_on || !StillRaw()) return false;
+  sigset_t hold, was;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &hold, &was);
+  tcsetattr(g_in_fd, TCSANOW, &g_saved);
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  return true;
+}
+
 // Async-signal-safe: the terminal's settings back, then any sequence a cut-off frame left open
 // cancelled (CAN), colours, cursor shape and visibility reset, and the cursor on the line after the
 // DOS cursor with the rest of the screen cleared below it, so that the final screen stays and the
 // shell's prompt starts on a clean line.
 void GiveBack() {
+  if (g_keys_only) {
+    if (GiveKeysBack()) g_keys_given_back = 1;
+    return;
+  }
   if (g_raw_on) tcsetattr(g_in_fd, TCSANOW, &g_saved);
   char buf[64];
   size_t n = 0;
@@ -109,7 +155,7 @@ bool DrawFromHandler(bool push_up) {
 // Async-signal-safe: true while the program owns the terminal. In the background (after bg, or
 // started with &) the terminal is the shell's, and a handler leaves it alone.
 bool InForeground() {
-  return tcgetpgrp(g_out_fd) == getpgrp();
+  return tcgetpgrp(g_keys_only ? g_in_fd : g_out_fd) == getpgrp();
 }
 
 // Async-signal-safe: the calling thread's id.
@@ -149,6 +195,16 @@ void OnStop(int) {
 
 void OnContinue(int) {
   int saved_errno = errno;
+  if (g_keys_only) {
+    // Keys as typed again, but only in the foreground: in the background (bg) the terminal is
+    // the shell's, and the program runs on without taking it until fg.
+    if (g_keys_given_back && g_raw_on && InForeground()) {
+      tcsetattr(g_in_fd, TCSANOW, &g_raw);
+      g_keys_given_back = 0;
+    }
+    errno = saved_errno;
+    return;
+  }
   // Resumed in the background (bg), taking the terminal stops the program (SIGTTOU) until fg
   // gives it the terminal.
   if (g_raw_on) tcsetattr(g_in_fd, TCSANOW, &g_raw);
@@ -184,16 +240,25 @@ void Handle(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// Run when a signal ends the program while it has a terminal's keys.
+void OnKeysEnding() {
+  GiveKeysBack();
+}
+
+void RestoreHandlers() {
+  for (size_t i = g_previous_count; i-- > 0;) {
+    if (g_previous[i].replaced) sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
+  }
+  g_previous_count = 0;
+}
+
 }  // namespace
 
 bool EnterRaw(int in_fd) {
   if (isatty(in_fd) != 1 || tcgetattr(in_fd, &g_saved) != 0) return false;
   g_in_fd = in_fd;
-  g_raw = g_saved;
-  g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
-  g_raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  g_raw.c_cc[VMIN] = 1;
-  g_raw.c_cc[VTIME] = 0;
+  g_keys_only = false;
+  g_raw = RawOf(g_saved);
   if (tcsetattr(in_fd, TCSANOW, &g_raw) != 0) return false;
   g_raw_on = 1;
   return true;
@@ -218,14 +283,67 @@ void Install(int out_fd, const Screen& screen, Palette palette) {
 void Leave(int prompt_row) {
   // Handlers go first, so that none can give the terminal back a second time.
   SetEndingHook(nullptr);
-  for (size_t i = g_previous_count; i-- > 0;) {
-    if (g_previous[i].replaced) sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
-  }
-  g_previous_count = 0;
+  RestoreHandlers();
   g_prompt_row = prompt_row;
   GiveBack();
   g_raw_on = 0;
   g_screen = nullptr;
+}
+
+bool LendKeys(int in_fd) {
+  termios now;
+  if (isatty(in_fd) != 1 || tcgetpgrp(in_fd) != getpgrp() || tcgetattr(in_fd, &now) != 0 ||
+      (now.c_lflag & ICANON) == 0) {
+    return false;
+  }
+  g_in_fd = in_fd;
+  g_keys_only = true;
+  g_saved = now;
+  g_raw = RawOf(now);
+  g_screen = nullptr;
+  g_previous_count = 0;
+  g_keys_given_back = 0;
+  // On before the handlers, so that a stop that comes before the settings are set leaves them
+  // alone and a resume sets them.
+  g_raw_on = 1;
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
+  SetEndingKeysHook(OnKeysEnding);
+  if (tcsetattr(in_fd, TCSANOW, &g_raw) != 0) {
+    ReturnKeys();
+    return false;
+  }
+  return true;
+}
+
+void ResumeKeys() {
+  if (!g_keys_given_back || !g_raw_on || !InForeground()) return;
+  g_keys_given_back = 0;
+  tcsetattr(g_in_fd, TCSANOW, &g_raw);
+}
+
+void KeysByLine(bool by_line) {
+  if (!g_keys_only || by_line == (g_raw_on == 0)) return;
+  if (by_line) {
+    GiveKeysBack();
+    g_raw_on = 0;
+  } else {
+    g_raw_on = 1;
+    if (InForeground()) {
+      tcsetattr(g_in_fd, TCSANOW, &g_raw);
+      g_keys_given_back = 0;
+    }
+  }
+}
+
+void ReturnKeys() {
+  if (!g_keys_only) return;
+  SetEndingKeysHook(nullptr);
+  RestoreHandlers();
+  GiveKeysBack();
+  g_raw_on = 0;
+  g_keys_given_back = 0;
+  g_keys_only = false;
 }
 
 void SetPromptRow(int row) {

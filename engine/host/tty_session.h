@@ -1,7 +1,8 @@
 // The terminal lent to a program in terminal mode: its saved settings and raw mode, the signal
 // handlers that give it back as it was when the program is ended or stopped from outside and
 // draw the screen again when it resumes, and the resize and resume flags those handlers raise.
-// One session at a time; everything a signal handler touches lives here.
+// In plain mode only the keys of a terminal are lent: its settings, no screen. One session at a
+// time; everything a signal handler touches lives here.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,28 @@ bool TakePushedUp();
 void SetDrawing(bool drawing);
 // True once a signal is ending the program: no drawing starts any more.
 bool Ending();
+
+// Plain mode with the keys typed on the terminal `in_fd` (the screen goes to a pipe or a file, or
+// to that terminal as plain text): saves its settings and takes it out of its line mode and echo
+// as EnterRaw does, so that each key reaches the program as it is typed; its output is left as
+// it is, and nothing is ever written to it. Installs the handlers: SIGTSTP gives the settings
+// back and stops, SIGCONT takes the terminal again once the program is in its foreground, and a
+// signal that ends the program gives them back. False (nothing changed) when `in_fd` is not a
+// terminal, when the program is not in its foreground (taking it would stop the program), or
+// when the terminal is not in its line mode: another program of the pipeline (a pager) has it,
+// and keys already come as they are typed.
+bool LendKeys(int in_fd);
+// Takes the lent keys again where a stop gave them back and the program has come into the
+// terminal's foreground since without a SIGCONT to tell it (fg of a job that bg had sent on).
+// Cheap when there is nothing to do: called at every look at the keys.
+void ResumeKeys();
+// While `by_line`, the lent terminal has its own settings back, so that a line is typed with its
+// echo and editing (an answer to a question, the terminal read as a text file); afterwards keys
+// come as they are typed again. Nothing when no keys are lent.
+void KeysByLine(bool by_line);
+// Gives the lent terminal's settings back, unless something else has changed them since, and
+// removes the handlers.
+void ReturnKeys();
 
 // The terminal's size; false when `fd` is not a terminal.
 bool Size(int fd, int* columns, int* rows);

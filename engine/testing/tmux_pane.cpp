@@ -1,6 +1,10 @@
 // TmuxPane: a tmux server on a socket of its own, driven through the tmux command line.
 #include "engine/testing/tmux_pane.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "engine/testing/shell.h"
 #include "engine/testing/wait_for.h"
 
@@ -65,6 +69,15 @@ bool TmuxPane::Reaches(const std::string& format, const std::string& value) cons
 
 bool TmuxPane::Ended() const {
   return Reaches("#{pane_title}", kEndTitle);
+}
+
+bool TmuxPane::InLineMode() const {
+  int fd = open(Format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  termios settings;
+  bool by_line = tcgetattr(fd, &settings) != 0 || (settings.c_lflag & ICANON) != 0;
+  close(fd);
+  return by_line;
 }
 
 }  // namespace vorn

@@ -40,6 +40,9 @@ class TmuxPane {
   bool Reaches(const std::string& format, const std::string& value) const;
   // Waits until the pane's command has run EndMark().
   bool Ended() const;
+  // Whether the pane's terminal reads its input by lines (canonical mode, as a shell leaves it)
+  // rather than key by key; true also when that cannot be told.
+  bool InLineMode() const;
 
  private:
   std::string tmux_;  // the tmux command line up to its arguments

@@ -305,8 +305,9 @@ TEST_F(Binary, TerminalUnderTmux) {
 
 // Standard output a pipe or a file while the keys come from a terminal (as under watch, or with
 // the output redirected): brenik does not wait at the credits, which nobody sees, and asks its
-// two questions on standard error, where the terminal shows them; Enter, which the terminal's
-// line mode sends as a line feed, answers yes.
+// two questions on standard error, where the terminal shows them. The first is answered by a
+// line typed in the terminal's own line mode, with its echo and editing (a character typed and
+// rubbed out); Enter answers the second, a key, yes.
 TEST_F(Binary, PlainModeFromATerminalAsksOnStandardErrorAndDoesNotWaitAtTheCredits) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   MakeFile("S/B.DAT", 300);
@@ -321,8 +322,8 @@ TEST_F(Binary, PlainModeFromATerminalAsksOnStandardErrorAndDoesNotWaitAtTheCredi
   std::string screen = tmux.Capture();
   EXPECT_NE(screen.find(" Tested 1 files. Error files: 0\n  200 bytes read"), std::string::npos)
       << screen;
-  tmux.Text("D:\\");
-  tmux.Keys("Enter");
+  tmux.Text("D:\\x");
+  tmux.Keys("BSpace Enter");
   ASSERT_TRUE(tmux.Shows("Test Subdirectories too? [Enter = Yes]")) << tmux.Capture();
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
@@ -334,6 +335,71 @@ TEST_F(Binary, PlainModeFromATerminalAsksOnStandardErrorAndDoesNotWaitAtTheCredi
   std::string out = ReadAll(work_ + "/out.txt");
   EXPECT_NE(out.find(" Tested 2 files. Error files: 0\n  500 bytes read"), std::string::npos)
       << out;
+}
+
+// Whether the main thread of process `pid` (a number in a file's text) sleeps reading a pipe:
+// a block read that a fault rule holds.
+bool InPipeRead(const std::string& pid) {
+  std::string wchan = ReadAll("/proc/" + pid + "/wchan");
+  return wchan.find("pipe_read") != std::string::npos || wchan == "pipe_wait";
+}
+
+// Plain mode with the keys typed on a terminal: they reach brenik as they are typed, as in a
+// terminal, without Enter and without an echo. Space while a block read waits (a fault rule
+// holds it until a key) skips the rest of that file; Esc pauses, its question going to standard
+// error and its line ending once a key answers it, and Esc again cancels the run. The
+// terminal's settings are as before.
+TEST_F(Binary, PlainModeFromATerminalKeysComeAsTheyAreTyped) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  MakeFile("A.DAT", 300000);
+  const std::string pause = "Press Esc once more to Cancel testing. Any other key to Continue";
+  struct Case {
+    const char* what;
+    std::vector<const char*> keys;  // each typed once the pane shows what the one before asks
+    std::string pane;               // what the pane shows after them
+    const char* summary;
+  } cases[] = {
+      {"Space", {"Space"}, "", " Tested 1 files. Error files: 0; Aborted: 1\n"},
+      {"Esc, then Esc", {"Escape", "Escape"}, pause + "\n",
+       " Tested 1 files. Error files: 0; Aborted: 1; Esc Pressed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(work_ + "/pid.txt");
+    std::filesystem::remove(work_ + "/rc.txt");
+    std::ofstream(work_ + "/run.sh")
+        << "cd " << work_ << "\n"
+        << "stty -g > stty-before.txt\n"
+        << "VORN_TICK=0 VORN_FAULTS=hold:A.DAT:0:1 VORN_DRIVE_D=" << data_
+        << " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' " << ::vorn::Binary()
+        << " 'D:\\' | cat > out.txt\n"
+        << "echo ${PIPESTATUS[0]} > rc.txt\n"
+        << "stty -g > stty-after.txt\n"
+        << TmuxPane::EndMark() << "\n"
+        << "exec sleep 60\n";
+    TmuxPane tmux(temp_.Root(), "bash " + work_ + "/run.sh", 100, 30);
+    ASSERT_TRUE(tmux.Started());
+    std::string pid;
+    ASSERT_TRUE(WaitFor([&] {
+      pid = ReadAll(work_ + "/pid.txt");
+      if (pid.empty() || pid.back() != '\n') return false;
+      pid.pop_back();
+      return InPipeRead(pid);
+    })) << "the first block read of A.DAT was not held";
+    tmux.Keys(c.keys[0]);
+    if (c.keys.size() > 1) {
+      ASSERT_TRUE(tmux.Shows(pause)) << tmux.Capture();
+      tmux.Keys(c.keys[1]);
+    }
+    ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+    EXPECT_EQ(ReadAll(work_ + "/rc.txt"), "0\n");
+    std::string shown = tmux.Capture();
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    EXPECT_EQ(shown + (shown.empty() ? "" : "\n"), c.pane);
+    std::string out = ReadAll(work_ + "/out.txt");
+    EXPECT_NE(out.find(c.summary), std::string::npos) << out;
+    EXPECT_EQ(ReadAll(work_ + "/stty-after.txt"), ReadAll(work_ + "/stty-before.txt"));
+  }
 }
 
 // VORN_TIMING=fine on the real clock, in a terminal: files that are read in far less than a

@@ -164,7 +164,8 @@ TEST(TerminalRun, TooSmallTerminalGetsAMessageAndTheScreenWhenItGrows) {
 }
 
 // A terminal that says it cannot address the cursor (TERM=dumb) is given the screen as plain
-// text, as a pipe is: no cursor addressing and no colours; keys come from it line by line.
+// text, as a pipe is: no cursor addressing and no colours; keys come from it as they are typed,
+// without an echo.
 TEST(PlainRun, ADumbTerminalGetsPlainText) {
   TempDir temp;
   TmuxPane tmux(temp.Root(),
@@ -173,12 +174,11 @@ TEST(PlainRun, ADumbTerminalGetsPlainText) {
                 100, 30);
   ASSERT_TRUE(tmux.Started());
   ASSERT_TRUE(tmux.Shows("before the program")) << tmux.Capture();
+  ASSERT_TRUE(WaitFor([&] { return !tmux.InLineMode(); })) << "the keys were never taken";
   tmux.Text("x");
-  tmux.Keys("Enter");
   ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
   std::string screen = tmux.Capture("-e");
   EXPECT_NE(screen.find("before the program\n"
-                        "x\n"
                         "\n"
                         "  Yellow on blue   White on red\n"),
             std::string::npos)
