@@ -59,8 +59,10 @@ struct SpoolFile {
   // A character device other than a terminal (/dev/zero): its text may never end.
   bool char_device = false;
   // Whether the keyboard is looked at meanwhile: not when the input is the standard input that
-  // the keys come from, which would take the input's bytes for keys.
+  // the keys come from, or the terminal they are typed on, which would take its bytes for keys.
   bool keys = true;
+  // The terminal the keys are typed on, read in its own line mode to its end of file.
+  bool keyboard_terminal = false;
   // Where that reading stands: the length of the line it is in, whether a Ctrl-Z has ended the
   // text, the bytes written, and up to where the spool's file system is known to have room.
   uint64_t line_bytes = 0;

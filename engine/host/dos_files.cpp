@@ -47,7 +47,7 @@ std::string ParentOf(const std::string& path) {
 // directories, and with `regular_only` everything but regular files. Regular files stay
 // non-blocking (which changes nothing for disk files, but keeps a reader of a pseudo-file
 // such as /proc/kmsg from waiting forever); a FIFO or terminal read as a text file blocks like
-// any pipe. Returns the fd or -1 with the DOS code left pending; `*seen` is what the open
+// any pipe. A terminal opened never becomes the program's controlling terminal. Returns the fd or -1 with the DOS code left pending; `*seen` is what the open
 // found the file to be.
 int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct stat* seen) {
   Machine& m = M();
@@ -68,17 +68,17 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
   }
   // A walk's searches give back the handles of the directories they hold open when the
   // process may open no more files.
-  int fd = OpenMakingRoom(AT_FDCWD, p.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenMakingRoom(AT_FDCWD, p.path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   std::string found;
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && InResolvedDirectory(m, p, &found)) {
-    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     if (int code = ResolveExisting(m, p, &found)) {
       Fail(code);
       return -1;
     }
-    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
   if (fd < 0) {
     Fail(errno == ENOENT ? 2 : DosCodeOfErrno(errno));
@@ -234,7 +234,7 @@ void OpenText(TextFile& file) {
   s.interrupted = false;
   struct stat st;
   int fd = OpenExisting(s.dos_name, O_RDONLY, false, &st);
-  if (fd >= 0) fd = ReadableAgain(M(), fd, &s.interrupted);
+  if (fd >= 0) fd = ReadableAgain(M(), fd, s.dos_name, &s.interrupted);
   if (fd < 0) return;
   RememberTextInput(M(), fd);
   s.regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

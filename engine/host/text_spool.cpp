@@ -2,6 +2,7 @@
 #include "engine/host/text_spool.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -161,9 +162,28 @@ Copied ReadIntoSpool(Machine& m, SpoolFile& spool, int* error) {
   }
 }
 
-// Whether the input on `fd` can be read only once.
-bool ReadOnlyOnce(int fd, const struct stat& st) {
-  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && !isatty(fd));
+// Whether the input on `fd` can be read only once: a pipe, a FIFO, a socket, a device, a
+// terminal (what is typed on it is read once).
+bool ReadOnlyOnce(const struct stat& st) {
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode);
+}
+
+// Whether `fd` and `other` are the same terminal, by whatever name each was opened (/dev/tty,
+// /dev/stdin, /dev/pts/N): the device behind each, as the kernel tells it.
+bool SameTerminal(int fd, int other) {
+  if (isatty(fd) != 1 || isatty(other) != 1) return false;
+  unsigned int a = 0, b = 0;
+  if (ioctl(fd, TIOCGDEV, &a) == 0 && ioctl(other, TIOCGDEV, &b) == 0) return a == b;
+  struct stat sa, sb;
+  return fstat(fd, &sa) == 0 && fstat(other, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// Whether the input on `fd` is the standard input that the keys come from.
+bool IsKeyboardInput(int fd, const struct stat& st) {
+  struct stat keys_from;
+  return (fstat(STDIN_FILENO, &keys_from) == 0 && keys_from.st_dev == st.st_dev &&
+          keys_from.st_ino == st.st_ino) ||
+         SameTerminal(fd, STDIN_FILENO);
 }
 
 }  // namespace
@@ -173,14 +193,24 @@ SpoolFile::~SpoolFile() {
   if (source >= 0) close(source);
 }
 
-int ReadableAgain(Machine& m, int fd, bool* key_waiting) {
+int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiting) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int error = errno;
     close(fd);
     return Failed(m, error);
   }
-  if (!ReadOnlyOnce(fd, st)) return fd;
+  if (!ReadOnlyOnce(st)) return fd;
+  // A terminal that shows the screen, in raw mode for its keys, cannot give the lines typed on
+  // it too: neither the screen nor Esc could be had while they are typed in its line mode.
+  if (m.display->ScreenSeenLive() &&
+      (SameTerminal(fd, STDIN_FILENO) || SameTerminal(fd, STDOUT_FILENO))) {
+    close(fd);
+    m.host_lines.push_back(std::string(dos_name) +
+                           ": the terminal that shows the screen is not read as a text file; it "
+                           "is when the output goes to a pipe or a file");
+    return Failed(m, EACCES);
+  }
   auto found = std::find_if(m.spools.begin(), m.spools.end(), [&st](const auto& spool) {
     return spool->device == st.st_dev && spool->inode == st.st_ino;
   });
@@ -199,9 +229,8 @@ int ReadableAgain(Machine& m, int fd, bool* key_waiting) {
     spool->source = fd;
     spool->fifo = S_ISFIFO(st.st_mode);
     spool->char_device = S_ISCHR(st.st_mode) && isatty(fd) != 1;
-    struct stat keys_from;
-    spool->keys = !(fstat(STDIN_FILENO, &keys_from) == 0 && keys_from.st_dev == st.st_dev &&
-                    keys_from.st_ino == st.st_ino);
+    spool->keys = !IsKeyboardInput(fd, st);
+    spool->keyboard_terminal = !spool->keys && isatty(fd) == 1;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     m.spools.push_back(std::move(spool));
     found = m.spools.end() - 1;
@@ -209,7 +238,12 @@ int ReadableAgain(Machine& m, int fd, bool* key_waiting) {
   SpoolFile& spool = **found;
   if (spool.source >= 0) {
     int error = 0;
-    switch (ReadIntoSpool(m, spool, &error)) {
+    // Typed in the terminal's own line mode, with its echo and editing, to a Ctrl-D on an empty
+    // line, as `cat` reads it.
+    if (spool.keyboard_terminal) m.keyboard->LineMode(true);
+    const Copied copied = ReadIntoSpool(m, spool, &error);
+    if (spool.keyboard_terminal) m.keyboard->LineMode(false);
+    switch (copied) {
       case Copied::kAll:
         break;
       case Copied::kKeyWaits:

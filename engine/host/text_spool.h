@@ -1,7 +1,7 @@
 // Inputs that cannot be read twice (a pipe, a FIFO, a process substitution, a socket, a
-// character device other than a terminal), read once into a spool: an unlinked temporary file
-// that this and every later open of the same input read instead, each from its start, so that
-// every pass over it sees the same lines.
+// character device, a terminal), read once into a spool: an unlinked temporary file that this
+// and every later open of the same input read instead, each from its start, so that every pass
+// over it sees the same lines.
 //
 // The input is read into the spool as it is opened, which is where such an input waits (a FIFO
 // whose writer comes later, a slow process substitution) or goes on without end (/dev/zero):
@@ -11,17 +11,23 @@
 // nothing; the input is read up to a Ctrl-Z, which ends its text, and no further; and the spool
 // never fills its file system: it leaves a twentieth of it free, and stops short of that with
 // the DOS code of a full disk.
+//
+// The terminal that the keys are typed on (plain mode) is read in its own line mode, to a Ctrl-D
+// on an empty line, without looking at keys; a terminal that shows the screen is not read.
 #pragma once
+
+#include <string_view>
 
 #include "engine/dos/machine.h"
 
 namespace vorn {
 
-// Takes over `fd`, just opened for reading a text file: gives it back when it can be read again
-// from its start (a regular file, a block device, a terminal), otherwise a new descriptor on the
-// input's spool, read to the input's end now where it has not been yet. -1 with the DOS code
-// left pending when the spool cannot be made (101 for a full disk); -1 with `*key_waiting` set
-// and no code when a key waited while the input was being read.
-int ReadableAgain(Machine& m, int fd, bool* key_waiting);
+// Takes over `fd`, just opened for reading the text file `dos_name`: gives it back when it can
+// be read again from its start (a regular file, a block device), otherwise a new descriptor on
+// the input's spool, read to the input's end now where it has not been yet. -1 with the DOS code
+// left pending when the spool cannot be made (101 for a full disk), or for a terminal that shows
+// the screen (5, and why for the host's error stream); -1 with `*key_waiting` set and no code
+// when a key waited while the input was being read.
+int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiting);
 
 }  // namespace vorn

@@ -1,12 +1,13 @@
 // Text files: the line rules when reading, CR LF and buffering when writing, flushing at the end
-// of a program and on a fatal error, and a text file bound to the console; pipes and FIFOs read
-// the same at every open, long lines of a pipe to their end, up to a Ctrl-Z.
+// of a program and on a fatal error, and a text file bound to the console; pipes, FIFOs and
+// terminals read the same at every open, long lines of a pipe to their end, up to a Ctrl-Z.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,6 +371,37 @@ TEST_F(TextFileTest, ACtrlZEndsTheReadingOfAnInputReadOnce) {
     close(writer);
   }
   signal(SIGPIPE, previous_sigpipe);
+}
+
+// A terminal is read once to its end of file, a Ctrl-D on an empty line, as `cat` takes it:
+// every open sees the lines typed before it, and the Ctrl-D typed after it stays unread.
+TEST_F(TextFileTest, ATerminalIsReadOnceToItsEndOfFile) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_path = ptsname(master);
+  // Held open, so that what is typed waits in the terminal's line discipline.
+  int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  const std::string typed = "kiwi\napple\n\x04\x04";
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  TextFile first, again;
+  AssignText(first, "C:" + slave_path);
+  AssignText(again, "C:" + slave_path);
+  OpenText(first);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(ReadAll(first), (std::vector<std::string>{"kiwi", "apple"}));
+  CloseText(first);
+  OpenText(again);
+  ASSERT_EQ(IoResult(), 0);
+  EXPECT_EQ(ReadAll(again), (std::vector<std::string>{"kiwi", "apple"}));
+  CloseText(again);
+  char rest[16];
+  fcntl(slave, F_SETFL, O_NONBLOCK);
+  EXPECT_EQ(read(slave, rest, sizeof rest), 0) << "the second Ctrl-D was read";
+  close(slave);
+  close(master);
 }
 
 // A buffer that fills up goes to the file up to its last line end: while the program runs, the

@@ -1,8 +1,8 @@
-// The real lintar on inputs that keep it waiting or that never end: a FIFO whose
+// The real lintar on inputs that keep it waiting, that never end or that are typed: a FIFO whose
 // writer comes only once the test sees lintar waiting, or stays past a Ctrl-Z, in plain mode
 // through a pipe with standard input at its end; in a terminal, Esc and other keys typed while
-// it waits; /dev/zero, which never ends a line, in both modes; long lines of a pipe; and a spool
-// on a small file system that never fills it.
+// it waits; /dev/zero, which never ends a line, in both modes; long lines of a pipe; the
+// terminal itself as an input; and a spool on a small file system that never fills it.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -216,6 +216,69 @@ TEST_F(WaitingInputs, KeysTypedWhileAnInputKeepsLintarWaitingInATerminal) {
     ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
     EXPECT_NE(tmux.Capture().find(c.report), std::string::npos) << tmux.Capture();
     EXPECT_EQ(ReadFile("rc.txt"), "0\n");
+    EXPECT_EQ(ReadFile("stty-after.txt"), ReadFile("stty-before.txt"));
+  }
+}
+
+// A terminal named as the first file, in a terminal. In plain mode (standard output a pipe) what
+// is typed on it is read once, in its own line mode with its echo, to its end of file (one Ctrl-D
+// on an empty line, as `cat` takes it), and both passes see those lines. In terminal mode the
+// terminal shows the screen and gives the keys: it is refused with the input's error line, and
+// why on standard error. The terminal's settings are as before.
+TEST_F(WaitingInputs, ATerminalAsAnInput) {
+  if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  WriteFile("B.TXT", "apple\n");
+  struct Case {
+    const char* input;
+    bool plain;
+  } cases[] = {{"/dev/tty", true}, {"/dev/stdin", true}, {"/dev/tty", false},
+               {"C:\\dev\\stdin", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + (c.plain ? ", plain mode" : ", terminal mode"));
+    Remove("rc.txt");
+    std::ofstream(HostPath("run.sh")) << "cd '" << dir_ << "'\n"
+                                      << "stty -g > stty-before.txt\n"
+                                      << "VORN_DRIVE_D='" << dir_ << "' "
+                                      << ShellQuoted(ProgramPath("lintar")) << " "
+                                      << ShellQuoted(c.input) << " 'D:\\B.TXT' 2> err.txt"
+                                      << (c.plain ? " | cat" : "") << "\n"
+                                      << "echo ${PIPESTATUS[0]} > rc.txt\n"
+                                      << "stty -g > stty-after.txt\n"
+                                      << TmuxPane::EndMark() << "\n"
+                                      << "exec sleep 60\n";
+    std::string pane_dir = HostPath(std::string("pane-") + std::to_string(&c - cases));
+    std::filesystem::create_directories(pane_dir);
+    TmuxPane tmux(pane_dir, "bash " + HostPath("run.sh"), 100, 30);
+    ASSERT_TRUE(tmux.Started());
+    if (c.plain) {
+      // Typed ahead, in the terminal's line mode, which reading it keeps.
+      tmux.Text("kiwi");
+      tmux.Keys("Enter");
+      tmux.Text("apple");
+      tmux.Keys("Enter C-d");
+    }
+    ASSERT_TRUE(tmux.Ended()) << tmux.Capture();
+    const std::string screen = tmux.Capture();
+    if (c.plain) {
+      EXPECT_EQ(ReadFile("rc.txt"), "0\n");
+      EXPECT_NE(screen.find("kiwi\napple\n"), std::string::npos) << screen;  // the echo
+      EXPECT_NE(screen.find("Lines Read: 2:1  Turbo: ON\n"
+                            "kiwi\n"
+                            " Number of Different Lines: 1\n"
+                            "  Number of Same Lines: 1\n"),
+                std::string::npos)
+          << screen;
+      EXPECT_EQ(ReadFile("err.txt"), "");
+    } else {
+      EXPECT_EQ(ReadFile("rc.txt"), "1\n");
+      EXPECT_NE(screen.find(std::string("Error 5: ") + c.input + " Access Denied (?read-only)"),
+                std::string::npos)
+          << screen;
+      EXPECT_EQ(ReadFile("err.txt"),
+                std::string("lintar: ") + c.input +
+                    ": the terminal that shows the screen is not read as a text file; it is when "
+                    "the output goes to a pipe or a file\n");
+    }
     EXPECT_EQ(ReadFile("stty-after.txt"), ReadFile("stty-before.txt"));
   }
 }
