@@ -85,9 +85,11 @@ struct Brenik {
   Moment StartTime;
   double TotalTime = 0;
   bool TotalRateFormed = false;  // TotalTime is long enough for the overall rate
-  // Cells the totals row's rate and transfer index (with its "x") took when last written.
-  uint8_t TotalRateCells = 0;
-  uint8_t TotalIndexCells = 0;
+  // The cells of the totals row that each of its figures took when it was last written, in the
+  // row's order (first above last: none).
+  struct {
+    int first = 1, last = 0;
+  } TotalsCells[5];
   double MaxRate = 0;
   ShortStr MaxRateFile;
   uint8_t* ReadBuffer = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,9 +46,16 @@ void TestDirectory(Brenik& b, const ShortStr& relative_path, const ShortStr& mas
 // timed_read.cpp
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask);
 
+// totals_row.cpp: the totals row brought up to date at `end`; sets TotalTime and what comes
+// with it.
+void WriteTotalsRow(Brenik& b, const Moment& end);
+
 // run_clock.cpp: one clock read per reading, the fine timer when the machine has one.
 Moment Now();
 Span SpanBetween(const Moment& from, const Moment& to);
+// The span as the time columns show it: minutes right-aligned in `minute_width`, ":", seconds
+// in 2, ".", hundredths in 2, blank-padded; returns the length written into `out`.
+int FormatSpan(const Span& s, int minute_width, char* out);
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths);
 double SpanSeconds(int8_t minutes, int8_t seconds, int8_t hundredths);
 
@@ -58,5 +66,32 @@ void CheckKeys(Brenik& b);
 
 // summary.cpp
 void CloseRun(Brenik& b);
+
+// wide_figures.cpp
+// A field on a row: its own cells, where its text stands exactly as long as it fits them, and
+// the length of its text. PlaceFields sets `start`, where the text goes.
+struct RowField {
+  int column = 0, width = 0;  // its own cells: column to column + width - 1
+  int length = 0;
+  // A wider text begins at `column` and runs on to the right; else it ends at the field's last
+  // cell and reaches left.
+  bool grows_right = false;
+  int start = 0;
+};
+// Pre: the fields in row order, their own cells apart, between first and last.
+// A text that fits its own cells begins at its column. A wider one begins there too and runs
+// right (grows_right), or ends at the field's last cell and reaches left. A text that then
+// comes nearer than a blank to the one before it moves right, pushing those after it; when the
+// last one passes `last`, the texts move left as far as they must. Texts that do not fit from
+// first to last with a blank between them stand without the blanks, and then further left, up
+// to `reach`; past that the row is cut at `last` (WriteFieldText).
+void PlaceFields(std::span<RowField> fields, int first, int last, int reach);
+// Where the text of a field alone on its row begins.
+int PlaceField(RowField field, int first, int last, int reach);
+// `text` from column `start` of `row`, without what would pass column `last`.
+void WriteFieldText(std::string_view text, int start, int row, int last);
+// `name` in at most `cells` (3 or more) cells: shortened in the middle as ShortenMiddle does,
+// or, in fewer cells than that keeps a head in, "..." and the name's end.
+ShortStr FitName(const ShortStr& name, int cells);
 
 }  // namespace vorn

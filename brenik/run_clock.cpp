@@ -2,6 +2,7 @@
 // microseconds when it has one, so that a disk that delivers a file in a few milliseconds still
 // gets a rate. A span between two readings and the rule for when it is long enough for a rate.
 #include "brenik/routines.h"
+#include "engine/cells/number_text.h"
 #include "engine/dos/system.h"
 
 namespace vorn {
@@ -46,6 +47,15 @@ Span SpanBetween(const Moment& from, const Moment& to) {
   s.seconds_total = SpanSeconds(minutes, seconds, hundredths);
   s.rate_formed = s.seconds_total > kRateSpanSeconds;
   return s;
+}
+
+int FormatSpan(const Span& s, int minute_width, char* out) {
+  int n = FormatInt(s.minutes, minute_width, out);
+  out[n++] = ':';
+  n += FormatInt(s.seconds, 2, out + n);
+  out[n++] = '.';
+  n += FormatInt(s.hundredths, 2, out + n);
+  return n;
 }
 
 void NormalizeSpan(int8_t& minutes, int8_t& seconds, int8_t& hundredths) {

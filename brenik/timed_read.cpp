@@ -22,20 +22,45 @@ namespace {
 constexpr uint8_t kFileAttrs = 39;  // read-only, hidden, system, archive
 constexpr int kBarWidth = 76;
 constexpr uint8_t kDarkShade = 178, kFullBlock = 219, kLightShade = 176;
-// Host names are long. A name in the table that does not fit its field (columns 4 to 25, before
-// the size field's blank) is shortened in the middle to fit it, so that the size and the rest
+// Host names are long. A name in the table that does not fit its field (from column 4 to the
+// size field's blank at 26) is shortened in the middle to fit it, so that the size and the rest
 // of the row do not write over it; the protocol keeps the whole name. A path in the progress
 // panel that would not fit its row (columns 3 to 79) is shortened in the middle to fit beside
 // the counter (columns 3 to 64): otherwise the text runs over the borders of the rows below
 // and, from the screen's last row, its line break scrolls the whole screen.
-constexpr int kTableNameCells = 22;
+//
+// Sizes are 64-bit. A size wider than its field ends where the field ends (column 35) and
+// takes its room from the name, which is shortened to what is left; a counter or a size label
+// that would pass column 79 ends there and reaches left along its row (wide_figures.cpp),
+// the path then shortened to fit beside the counter; a count too wide for the statistics
+// panel reaches left towards its label. Nothing passes a border or the screen's last column.
+constexpr int kNameColumn = 4;
+constexpr int kNameLeast = 4;  // cells the name keeps beside the widest size
+constexpr int kPathColumn = 3;
 constexpr int kPathRowCells = 77;
-constexpr int kPathBesideCounter = 62;
+constexpr int kCounterColumn = 65;
+constexpr int kLastCell = 79;       // the main frame's and progress panel's sides are at 80
+constexpr int kStatsLastCell = 24;  // the statistics panel's side is at 25
 
 // The whole percentage that `part` is of `whole` (above 0), truncated, in integers: a quotient
-// in reals can land just below a whole percentage (29 of 100 gives 28.999...) and lose it.
+// in reals can land just below a whole percentage (29 of 100 gives 28.999...) and lose it. A
+// part past 2^63 / 100 bytes (sparse files, sums of sizes) takes the product in 128 bits.
 int64_t TruncPercent(int64_t part, int64_t whole) {
-  return part / whole * 100 + part % whole * 100 / whole;
+  if (part <= INT64_MAX / 100) return part * 100 / whole;
+  return static_cast<int64_t>(static_cast<__int128>(part) * 100 / whole);
+}
+
+// Where the counter (bytes read, ", ", percentage, "%") of `length` cells begins: at column 65
+// while it ends before the panel's side, else ending at column 79.
+int CounterColumn(int length) {
+  return PlaceField({kCounterColumn, kLastCell - kCounterColumn + 1, length, true}, kPathColumn,
+                    kLastCell, kPathColumn);
+}
+
+// The cells of the widest counter a file of `size` bytes shows: when all of it is read.
+int WidestCounter(int64_t size) {
+  char text[kNumberTextMax];
+  return FormatInt(size, 8, text) + static_cast<int>(std::string_view(", 100%").size());
 }
 
 // A bar's percentage: one above 100 (a file that grew while it was read) fills the bar and no
@@ -59,7 +84,11 @@ class FileProgress {
     text[n++] = ' ';
     n += FormatInt(percent, 2, text + n);
     text[n++] = '%';
-    MoveCursor(65, row_);
+    if (n != counter_length_) {
+      counter_length_ = n;
+      counter_column_ = CounterColumn(n);
+    }
+    MoveCursor(counter_column_, row_);
     WriteText(std::string_view(text, n));
 
     int bar_percent = BarPercent(percent);
@@ -82,22 +111,16 @@ class FileProgress {
   int row_;
   int64_t size_;
   int fill_drawn_ = -1;
+  int counter_length_ = 0, counter_column_ = 0;  // the counter's place for its length
 };
-
-void WriteSpan(const Span& s, int minute_width) {
-  WriteInt(s.minutes, minute_width);
-  WriteChar(':');
-  WriteInt(s.seconds, 2);
-  WriteChar('.');
-  WriteInt(s.hundredths, 2);
-}
 
 void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const ShortStr& path) {
   double t = span.seconds_total;
   if (t > 0.1) {
     SetTextColour(9);
+    char text[kNumberTextMax];
     MoveCursor(39, b.TableRow);
-    WriteSpan(span, 2);
+    WriteText(std::string_view(text, FormatSpan(span, 2, text)));
   }
   MoveCursor(52, b.TableRow);
   SetTextColour(10);
@@ -117,42 +140,52 @@ void WriteFileTimeAndRate(Brenik& b, const Span& span, int64_t bytes, const Shor
   }
 }
 
-// A figure of the totals row written again in place: one wider than its field (a fast disk's
-// rate) runs on to the right, and what a wider figure before it left there is blanked when it
-// narrows again, so that no digit of an old figure stays behind a new one.
-void WriteTotalsFigure(double value, int width, std::string_view unit, uint8_t& cells) {
-  char text[kNumberTextMax];
-  int n = FormatReal(value, width, 2, text);
-  WriteText(std::string_view(text, n));
-  WriteText(unit);
-  n += static_cast<int>(unit.size());
-  for (int i = n; i < cells; ++i) WriteChar(' ');
-  cells = static_cast<uint8_t>(n);
+// The path of a file of `size` bytes on the progress panel's first row. While the counter
+// stands at its column the path has the whole row (the counter writes over its end); beside a
+// counter that will reach further left it has the cells before it.
+void WritePath(const ShortStr& path, int64_t size) {
+  if (path.Length() <= kCounterColumn - kPathColumn) {
+    WriteText(path);
+    return;
+  }
+  int beside_counter = CounterColumn(WidestCounter(size)) - kPathColumn;
+  bool counter_moves = beside_counter < kCounterColumn - kPathColumn;
+  int path_room = counter_moves ? beside_counter : kPathRowCells;
+  WriteText(path.Length() > path_room ? ShortenMiddle(path, beside_counter) : path);
 }
 
-void WriteTotalsRow(Brenik& b, const Moment& end) {
-  SetTextColour(13);
-  Span total = SpanBetween(b.StartTime, end);
-  MoveCursor(38, 3);
-  WriteSpan(total, 3);
-  b.TotalTime = total.seconds_total;
-  b.TotalRateFormed = total.rate_formed;
-  MoveCursor(52, 3);
-  if (b.TotalRateFormed) {
-    double rate = static_cast<double>(b.TotalRead) / b.TotalTime / 1024;
-    WriteTotalsFigure(rate, 8, "", b.TotalRateCells);
-    MoveCursor(15, 3);
-    WriteTotalsFigure(rate / 150, 7, "x", b.TotalIndexCells);
-  } else {
-    WriteText("   N/A");
-  }
-  MoveCursor(27, 3);
-  WriteInt(b.TotalRead, 9);
-  if (b.TotalRead > 10000) {
-    MoveCursor(65, 3);
-    WriteReal(static_cast<double>(b.TotalRead) / 1048576, 10, 2);
-    WriteText(" MB");
-  }
+// " Size: ", the size right-aligned in 6 and " B " from column 58 of the progress panel's
+// bottom border; a label that would reach the panel's corner ends before it instead.
+void WriteSizeLabel(int64_t size, int row) {
+  char text[kNumberTextMax];
+  int n = FormatInt(size, 6, text);
+  const std::string_view before = " Size: ", after = " B ";
+  int length = static_cast<int>(before.size() + n + after.size());
+  WriteAt(PlaceField({58, kLastCell - 58 + 1, length, true}, 2, kLastCell, 2), row, before);
+  WriteText(std::string_view(text, n));
+  WriteText(after);
+}
+
+// The name and its listed size on the table row, the name in what the size leaves of it.
+void WriteNameAndSize(Brenik& b, const SearchEntry& entry) {
+  char size[kNumberTextMax];
+  size[0] = ' ';
+  int n = 1 + FormatInt(entry.size, 9, size + 1);
+  int column =
+      PlaceField({26, 10, n}, kNameColumn + kNameLeast, kLastCell, kNameColumn + kNameLeast);
+  WriteAt(kNameColumn, b.TableRow, FitName(entry.name, column - kNameColumn));
+  MoveCursor(column, b.TableRow);
+  WriteText(std::string_view(size, n));
+}
+
+// A count of the statistics panel on `row`, right-aligned in its field; one too wide for it
+// reaches left as far as a blank after the label that ends at `label_end`, and over the label's
+// end only where even that leaves too few cells before the panel's side.
+void WriteStatistic(int64_t count, int column, int width, int row, int label_end) {
+  char text[kNumberTextMax];
+  int n = FormatInt(count, width, text);
+  int start = PlaceField({column, width, n}, label_end + 2, kStatsLastCell, 2);
+  WriteFieldText(std::string_view(text, n), start, row, kStatsLastCell);
 }
 
 // Opening to closing of one opened file (the steps after a successful open).
@@ -160,9 +193,7 @@ void ReadOpenedFile(Brenik& b, BinaryFile& file, const ShortStr& path) {
   int64_t size = FileSizeOf(file);
   IoCheck();
   TextAttr = 47;
-  WriteAt(58, b.ProgressRow + 3, " Size: ");
-  WriteInt(size, 6);
-  WriteText(" B ");
+  WriteSizeLabel(size, b.ProgressRow + 3);
   TextAttr = 31;
 
   int64_t bytes = 0;
@@ -228,20 +259,19 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   b.ProgressPanel.OpenFrame(1, b.ProgressRow, 80, 4, 15, 2, "In Progress...");
   ++b.TestedCount;
   ShortStr path = b.TestDir + relative_path + entry.name;
-  WriteText(path.Length() > kPathRowCells ? ShortenMiddle(path, kPathBesideCounter) : path);
+  WritePath(path, entry.size);
   WriteLineEnd();
   ProtocolFileStart(b, entry.name);
   TextAttr = 30;
-  WriteAt(4, b.TableRow, ShortenMiddle(entry.name, kTableNameCells));
-  MoveCursor(26, b.TableRow);
-  WriteChar(' ');
-  WriteInt(entry.size, 9);
+  WriteNameAndSize(b, entry);
 
   BinaryFile file;
   OpenBinary(file, TestPath(b, relative_path, entry.name));
   if (!ReportIoError(b)) ReadOpenedFile(b, file, path);
 
-  b.DoneSizes += entry.size;
+  // Listed sizes are counted up to the largest total there is: beyond it the pre-scan's total
+  // has overflowed, and the overall bar is not drawn.
+  if (__builtin_add_overflow(b.DoneSizes, entry.size, &b.DoneSizes)) b.DoneSizes = INT64_MAX;
   if (!b.ScanIncomplete && b.FoundBytes != 0) {
     TextAttr = 75;
     DrawBar(3, b.StatsRow - 1, kBarWidth, BarPercent(TruncPercent(b.DoneSizes, b.FoundBytes)),
@@ -251,16 +281,11 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
   b.ProgressPanel.CloseFrame();
   AdvanceTableRow(b);
 
-  MoveCursor(17, b.StatsRow + 1);
-  WriteInt(b.TestedCount, 5);
-  MoveCursor(18, b.StatsRow + 2);
-  WriteInt(b.TestedCount - b.ErrorCount - b.AbortedCount, 4);
-  MoveCursor(18, b.StatsRow + 3);
-  WriteInt(b.ErrorCount, 4);
-  if (b.SkipFile || b.CancelRun) {
-    MoveCursor(18, b.StatsRow + 4);
-    WriteInt(b.AbortedCount, 4);
-  }
+  // After the labels "  Tested:", "OK Files:", "Error Files:" and "Aborted:".
+  WriteStatistic(b.TestedCount, 17, 5, b.StatsRow + 1, 11);
+  WriteStatistic(b.TestedCount - b.ErrorCount - b.AbortedCount, 18, 4, b.StatsRow + 2, 13);
+  WriteStatistic(b.ErrorCount, 18, 4, b.StatsRow + 3, 16);
+  if (b.SkipFile || b.CancelRun) WriteStatistic(b.AbortedCount, 18, 4, b.StatsRow + 4, 12);
 }
 
 }  // namespace

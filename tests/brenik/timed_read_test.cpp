@@ -316,7 +316,9 @@ TEST_F(TimedRead, MegabyteFieldAbove10000Bytes) {
   }
 }
 
-// Sizes and totals past 2 GiB: a sparse file of 3 GiB is read to its end and counted in full.
+// Sizes and totals past 2 GiB: a sparse file of 3 GiB is read to its end and counted in full. Its
+// ten digits are wider than the fields of its size and bytes read, which end where the fields
+// end; the counter at 100 % ends before the progress panel's side.
 TEST_F(TimedRead, ThreeGibibyteFile) {
   { std::ofstream out(data_ + "/BIG", std::ios::binary); }
   std::filesystem::resize_file(data_ + "/BIG", 3221225472);
@@ -325,12 +327,12 @@ TEST_F(TimedRead, ThreeGibibyteFile) {
   tm_->Keys("x");
   ASSERT_EQ(Run({"D:\\"}), 0);
   const Screen& during = keys_->shots[0];
-  EXPECT_EQ(Text(during, 65, 23, 16), "3221225472, 100%");
+  EXPECT_EQ(Text(during, 63, 23, 18), " 3221225472, 100%\xBA");
   const Screen& s = Credits();
-  EXPECT_EQ(Text(s, 26, 5, 11), " 3221225472");
+  EXPECT_EQ(Text(s, 4, 5, 32), "BIG" + std::string(18, ' ') + " 3221225472");
   EXPECT_EQ(Text(s, 52, 5, 12), "1572864.000*");
   EXPECT_EQ(Text(s, 68, 5, 6), "  O.K.");
-  EXPECT_EQ(Text(s, 27, 3, 10), "3221225472");
+  EXPECT_EQ(Text(s, 25, 3, 12), " 3221225472 ");
   EXPECT_EQ(Text(s, 65, 3, 13), "   3072.00 MB");
   EXPECT_EQ(FinalLines().at(3),
             "  Xfer Index = 5242.88; 786432.000 kB/s  (3145728.00 kB in 4.00 secs)");
