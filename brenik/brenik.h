@@ -35,11 +35,13 @@ struct Moment {
 };
 
 // The span between two readings: minutes, seconds and hundredths as the time columns show them,
-// the seconds in all, and whether it is long enough for a rate.
+// the seconds in all (what rates are formed from), the seconds the columns show, and whether it
+// is long enough for a rate.
 struct Span {
   int minutes = 0, seconds = 0, hundredths = 0;
   uint64_t us = 0;  // with the fine timer
   double seconds_total = 0;
+  double seconds_shown = 0;
   bool rate_formed = false;
 };
 
@@ -84,6 +86,7 @@ struct Brenik {
   int64_t DoneSizes = 0;
   Moment StartTime;
   double TotalTime = 0;
+  double TotalTimeShown = 0;     // TotalTime as the totals row shows it, to the hundredth
   bool TotalRateFormed = false;  // TotalTime is long enough for the overall rate
   // The cells of the totals row that each of its figures took when it was last written, in the
   // row's order (first above last: none).

@@ -27,13 +27,16 @@ Moment Now() {
 Span SpanBetween(const Moment& from, const Moment& to) {
   Span s;
   if (HasFineTimer()) {
-    // A monotonic count: no hour to count modulo, and the hundredths as the columns show them.
+    // A monotonic count: no hour to count modulo. The columns show it rounded to the nearest
+    // hundredth (half up), once, so that every figure that shows this span in seconds (the
+    // time columns, the summary) shows the same hundredths; rates take the microseconds.
     s.us = to.us - from.us;
-    uint64_t hundredths = s.us / 10000;
+    uint64_t hundredths = (s.us + 5000) / 10000;
     s.hundredths = static_cast<int>(hundredths % 100);
     s.seconds = static_cast<int>(hundredths / 100 % 60);
     s.minutes = static_cast<int>(hundredths / 6000);
     s.seconds_total = static_cast<double>(s.us) / 1e6;
+    s.seconds_shown = static_cast<double>(hundredths) / 100;
     s.rate_formed = s.us >= kFineRateSpanUs;
     return s;
   }
@@ -45,6 +48,7 @@ Span SpanBetween(const Moment& from, const Moment& to) {
   s.seconds = seconds;
   s.hundredths = hundredths;
   s.seconds_total = SpanSeconds(minutes, seconds, hundredths);
+  s.seconds_shown = s.seconds_total;
   s.rate_formed = s.seconds_total > kRateSpanSeconds;
   return s;
 }

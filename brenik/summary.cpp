@@ -60,7 +60,7 @@ void WriteSummary(Brenik& b) {
       WriteText(" kB");
     }
     WriteText(" in ");
-    WriteReal(b.TotalTime, 0, 2);
+    WriteReal(b.TotalTimeShown, 0, 2);
     WriteText(" secs)");
     WriteLineEnd();
     if (b.MaxRate > 0) {

@@ -45,6 +45,7 @@ struct Figures {
 void WriteTotalsRow(Brenik& b, const Moment& end) {
   Span total = SpanBetween(b.StartTime, end);
   b.TotalTime = total.seconds_total;
+  b.TotalTimeShown = total.seconds_shown;
   b.TotalRateFormed = total.rate_formed;
 
   Figures f;

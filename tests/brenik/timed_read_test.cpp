@@ -1,4 +1,5 @@
 // The timed read's figures with the simulated clock, and the time span arithmetic.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -253,6 +254,39 @@ TEST_F(TimedRead, FineTimerGivesRatesToShortSpans) {
     std::vector<std::string> lines = FinalLines();
     ASSERT_EQ(lines.size(), 4 + c.summary.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end() - 1), c.summary);
+  }
+}
+
+// In fine timing the time columns and the summary's seconds show the same hundredths: the span
+// rounded to the nearest hundredth (half up) once; the rates are formed from the microseconds.
+TEST_F(TimedRead, FineTimerTimeColumnsAndSummaryShowTheSameHundredths) {
+  struct Case {
+    uint64_t tick_us;  // the file's span; the run's is twice that
+    std::string file_time, total_time, seconds;
+  } cases[] = {
+      {1148400, " 0: 1.15", "  0: 2.30", "2.30"},  // 2.2968 s
+      {1147500, " 0: 1.15", "  0: 2.30", "2.30"},  // 2.2950 s, half a hundredth
+      {1147499, " 0: 1.15", "  0: 2.29", "2.29"},  // 2.294998 s
+      {29997500, " 0:30. 0", "  1: 0. 0", "60.00"},  // 59.995 s, into the next minute
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tick_us);
+    ClearData();
+    MakeFile("A", 204800);
+    Start();
+    tm_->machine->fine_timer = true;
+    tm_->clock.fine_tick_us_ = c.tick_us;
+    ASSERT_EQ(Run({"D:\\"}), 0);
+    EXPECT_EQ(Text(Credits(), 39, 5, 8), c.file_time);
+    EXPECT_EQ(Text(Credits(), 38, 3, 9), c.total_time);
+    std::vector<std::string> lines = FinalLines();
+    ASSERT_GE(lines.size(), 4u);
+    const std::string& summary = lines[3];
+    EXPECT_EQ(summary.substr(summary.find(" in ")), " in " + c.seconds + " secs)");
+    // 200 kB over the microseconds of the whole run.
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.3f", 200.0 / (2 * c.tick_us / 1e6));
+    EXPECT_NE(summary.find(rate), std::string::npos) << summary;
   }
 }
 
