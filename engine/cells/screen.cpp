@@ -2,9 +2,13 @@
 #include "engine/cells/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace vorn {
+
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, attr) == 1, "a cell is its character, then its attribute");
 
 std::atomic<bool> Screen::draw_due{false};
 
@@ -124,6 +128,31 @@ void Screen::WriteChar(uint8_t c) {
 void Screen::LineEnd() {
   cur_x_ = win_x1_;
   LineFeed();
+  AfterWrite();
+}
+
+void Screen::WriteWindowRow(std::string_view text) {
+  Cell* out = &cells_[(cur_y_ - 1) * kColumns + (win_x1_ - 1)];
+  const int n = static_cast<int>(text.size());
+  const uint8_t attr = text_attr;
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four glyphs at a time: each byte of `text` spread to the low byte of a cell, the
+    // attribute in every high byte.
+    const uint64_t attrs = attr * uint64_t{0x0100010001000100};
+    for (; i + 4 <= n; i += 4) {
+      uint32_t glyphs;
+      std::memcpy(&glyphs, text.data() + i, sizeof glyphs);
+      uint64_t g = glyphs;
+      g = (g | g << 16) & 0x0000FFFF0000FFFF;
+      g = (g | g << 8) & 0x00FF00FF00FF00FF;
+      g |= attrs;
+      std::memcpy(out + i, &g, sizeof g);
+    }
+  }
+  for (; i < n; ++i) out[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+  FillCells(out + n, win_x2_ - win_x1_ + 1 - n, Cell{' ', attr});
+  cur_x_ = win_x1_ + n;
   AfterWrite();
 }
 

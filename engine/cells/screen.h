@@ -92,6 +92,11 @@ class Screen {
   void WriteChar(uint8_t c);
   void LineEnd();  // CR LF
   void ClearToLineEnd();
+  // The cursor's row of the window rewritten: `text` from its first column on, blanks after it,
+  // and the cursor right after `text`, as MoveCursor to column 1, Write(text) and ClearToLineEnd
+  // leave them, in one go (a walk rewrites its progress line for every entry). Pre: `text`
+  // holds no control byte and is shorter than the window is wide.
+  void WriteWindowRow(std::string_view text);
 
   // Raised by a display backend's timer (another thread, or a signal handler); checked after
   // each console write.

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/cells/number_text.h"
 #include "engine/dos/console.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/dos/search_ahead.h"
 #include "engine/dos/system.h"
+#include "engine/toolkit/progress_line.h"
 #include "engine/toolkit/text.h"
 
 namespace vorn {
@@ -17,66 +17,47 @@ namespace {
 
 constexpr uint8_t kWalkAttrs = 54;  // hidden, system, directory, archive
 
-constexpr int kCountsColumn = 56;
+// What one walk keeps across its levels.
+struct Walk {
+  explicit Walk(bool recurse) : ahead(recurse) {}
+  SearchAhead ahead;
+  ProgressLine line;
+};
 
-// Bell, backspace, line feed and carriage return: the bytes console output acts on.
-bool HasControlByte(const ShortStr& s) {
-  for (int i = 0; i < s.Length(); ++i) {
-    uint8_t c = s[i];
-    if (c == 7 || c == 8 || c == 10 || c == 13) return true;
+// The progress line of one level's entries. P, the level's directory part D followed by an
+// entry's name, is shown as it is, or, where the rules spell the walk's start otherwise, with
+// that start: D is spelled so once for the level.
+class LevelLine {
+ public:
+  LevelLine(const ShortStr& dir, const WalkRules& rules) : start_(rules.shown_start), dir_(&dir) {
+    if (!start_.Empty()) {
+      respelled_ = dir;
+      std::memcpy(respelled_.Data(), start_.Data(), std::min(dir.Length(), start_.Length()));
+      dir_ = &respelled_;
+    }
+    plain_dir_ = !HasControlByte(dir_->View());
   }
-  return false;
-}
-
-// P, then "Files/Dirs: " with the file count in 5 and the directory count in 4 at column 56.
-// Counts wider than their fields move that block left, over the end of P, so that it never
-// reaches the window's last column: writing there would wrap the cursor, and a one-row window
-// would scroll the whole line away.
-void ShowProgress(const ShortStr& p, const WalkCounts& counts) {
-  static constexpr char kLabel[] = "Files/Dirs: ";
-  char block[sizeof kLabel + 2 * kNumberTextMax];
-  int n = sizeof kLabel - 1;
-  std::memcpy(block, kLabel, n);
-  n += FormatInt(counts.files, 5, block + n);
-  n += FormatInt(counts.dirs, 4, block + n);
-  const Screen& screen = M().screen;
-  const int width = screen.WindowRight() - screen.WindowLeft() + 1;
-  int column = kCountsColumn;
-  if (column + n > width) column = std::max(1, width - n);
-  MoveCursor(1, CursorRow());
-  // A walk writes this line for every entry. When P stays inside the row and holds no byte the
-  // console acts on, the line goes in as one run that leaves the cells and the cursor exactly
-  // as the steps below do.
-  const int end = column - 1 + n;
-  if (p.Length() < width && end < width && !HasControlByte(p)) {
-    char row[Screen::kColumns];
-    const int kept = std::min(p.Length(), column - 1);
-    std::memcpy(row, p.Data(), kept);
-    std::memset(row + kept, ' ', column - 1 - kept);
-    std::memcpy(row + column - 1, block, n);
-    WriteText(std::string_view(row, end));
-    ClearToLineEnd();
-    return;
+  void Show(ProgressLine& line, const ShortStr& name, const WalkCounts& counts) const {
+    if (start_.Length() <= dir_->Length()) {
+      line.Show(*dir_, plain_dir_, name, counts.files, counts.dirs);
+      return;
+    }
+    // A start longer than D spells the start of the name too.
+    ShortStr p = *dir_ + name;
+    std::memcpy(p.Data(), start_.Data(), std::min(p.Length(), start_.Length()));
+    line.Show(ShortStr(), !HasControlByte(p.View()), p, counts.files, counts.dirs);
   }
-  WriteText(p);
-  ClearToLineEnd();
-  MoveCursor(column, CursorRow());
-  WriteText(std::string_view(block, n));
-}
 
-// P as the progress line shows it: P itself, or, where the rules spell the start otherwise, its
-// copy in `respelled` with that start.
-const ShortStr& Shown(const ShortStr& p, const WalkRules& rules, ShortStr& respelled) {
-  if (rules.shown_start.Empty()) return p;
-  respelled = p;
-  std::memcpy(respelled.Data(), rules.shown_start.Data(),
-              std::min(p.Length(), rules.shown_start.Length()));
-  return respelled;
-}
+ private:
+  const ShortStr& start_;
+  const ShortStr* dir_;
+  ShortStr respelled_;
+  bool plain_dir_;
+};
 
 // One level of the walk. Each level keeps its own directory part, mask, entry path and search.
 uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recurse,
-                  const WalkRules& rules, SearchAhead& ahead) {
+                  const WalkRules& rules, Walk& walk) {
   ShortStr dir, mask;
   SplitPath(path, dir, mask);
   if (mask.Empty()) mask = "*.*";
@@ -86,14 +67,14 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   // rather than ending with totals that silently miss that directory.
   if (dir.Length() + mask.Length() > ShortStr::kMaxLength) return rules.refused_code;
   uint8_t stop = 0;
+  const LevelLine line(dir, rules);
   SearchEntry entry;
-  ShortStr respelled;
   FindFirst(dir + mask, kWalkAttrs, entry);
   while (SearchResult() == 0) {
-    if (mode == 2) ShowProgress(Shown(dir + entry.name, rules, respelled), counts);
+    if (mode == 2) line.Show(walk.line, entry.name, counts);
     if (KeyWaiting()) {
       if (ReadKeyCode() == 27) {
-        ahead.Stop();
+        walk.ahead.Stop();
         WriteLineEnd();
         if (rules.esc_to_column_1) WriteChar(13);
         WriteText("User Interrupt. Esc Pressed...");
@@ -111,14 +92,14 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
       }
       if (rules.count_clusters) counts.clusters += (entry.size - 1) / 2048 + 1;
     } else if (!IsDotEntry(entry)) {
-      ShortStr p = dir + entry.name;
-      if (mode == 1) ShowProgress(Shown(p, rules, respelled), counts);
+      if (mode == 1) line.Show(walk.line, entry.name, counts);
       ++counts.dirs;
       if (stop == 0 && recurse && IsWalkedDirEntry(entry)) {
         // Likewise a subdirectory whose path and its "\" do not fit: cut, it would be
         // another path (a directory named "*.*" would be its own parent again).
         bool fits = dir.Length() + entry.name.Length() + 1 <= ShortStr::kMaxLength;
-        stop = fits ? WalkLevel(p + "\\", counts, mode, true, rules, ahead) : rules.refused_code;
+        stop = fits ? WalkLevel(dir + entry.name + "\\", counts, mode, true, rules, walk)
+                    : rules.refused_code;
       }
       if (stop != 0) return stop;
     }
@@ -136,8 +117,8 @@ uint8_t WalkTreeWith(const ShortStr& path, WalkCounts& counts, int progress_mode
                      const WalkRules& rules) {
   // A walk that enters every subdirectory it meets asks for the listings in an order known
   // ahead: threads can read them while the walk shows and counts.
-  SearchAhead ahead(recurse);
-  return WalkLevel(path, counts, progress_mode, recurse, rules, ahead);
+  Walk walk(recurse);
+  return WalkLevel(path, counts, progress_mode, recurse, rules, walk);
 }
 
 uint8_t WalkTree(const ShortStr& path, uint32_t& files, uint32_t& dirs, int64_t& bytes,

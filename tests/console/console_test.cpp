@@ -195,6 +195,51 @@ TEST(Console, ARunOfOneGlyphIsWrittenAsItsTextIs) {
   }
 }
 
+// A row of the window rewritten at once is what moving to its first column, writing the text
+// and clearing to the line end leave: the cells, their attributes and the cursor, in any window,
+// for texts of every glyph and length the row holds.
+TEST(Console, ARowOfTheWindowIsWrittenAsItsTextAndClearingWriteIt) {
+  std::mt19937 random(22);
+  for (int i = 0; i < 3000; ++i) {
+    const int x1 = 1 + random() % 80, y1 = 1 + random() % 25;
+    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (26 - y1);
+    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
+    std::string text(random() % (x2 - x1 + 1), ' ');
+    for (char& c : text) {
+      do {
+        c = static_cast<char>(random() % 256);
+      } while (Screen::IsControl(static_cast<uint8_t>(c)));
+    }
+    const auto attr = static_cast<uint8_t>(random() % 256);
+    TestMachine at_once, step_by_step;
+    for (TestMachine* tm : {&at_once, &step_by_step}) {
+      MachineScope scope(*tm->machine);
+      for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
+      }
+      SetWindow(x1, y1, x2, y2);
+      MoveCursor(col, row);
+      TextAttr = attr;
+    }
+    at_once.screen().WriteWindowRow(text);
+    {
+      MachineScope scope(*step_by_step.machine);
+      MoveCursor(1, CursorRow());
+      WriteText(text);
+      ClearToLineEnd();
+    }
+    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2
+                                    << " at " << col << "," << row << " length " << text.size());
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(at_once.screen().At(c, r), step_by_step.screen().At(c, r)) << c << "," << r;
+      }
+    }
+    ASSERT_EQ(at_once.screen().CursorScreenColumn(), step_by_step.screen().CursorScreenColumn());
+    ASSERT_EQ(at_once.screen().CursorScreenRow(), step_by_step.screen().CursorScreenRow());
+  }
+}
+
 TEST(Console, ClearToLineEndInANarrowedWindow) {
   TestMachine tm;
   MachineScope scope(*tm.machine);
