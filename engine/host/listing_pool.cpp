@@ -414,6 +414,8 @@ namespace {
 // A thread's start: it keeps the pool's state alive until it ends.
 void* Worker(void* state) {
   std::unique_ptr<std::shared_ptr<PoolState>> pool(static_cast<std::shared_ptr<PoolState>*>(state));
+  // Told apart from the program's own thread in a process list or a profile.
+  pthread_setname_np(pthread_self(), "read-ahead");
   (*pool)->Work();
   return nullptr;
 }
