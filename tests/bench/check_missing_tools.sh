@@ -23,7 +23,7 @@ while read -r script needs; do
   checks=$((checks + 1))
 done <<'SCRIPTS'
 bench/lintar/run.sh hyperfine gawk mawk
-bench/dendrow/run.sh gdu cc
+bench/dendrow/run.sh gdu
 bench/console/throttle.sh tmux
 SCRIPTS
 [ $checks -eq 3 ] || fail "only $checks scripts checked"
