@@ -28,6 +28,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -147,8 +148,12 @@ struct Listing {
   std::string name;                 // its host name in the parent, until it is opened
   std::shared_ptr<Listing> parent;  // until it is opened
   Place place;
+  // Open while it is read, and after that while the pool holds few enough open ahead (see
+  // Evict); -1 once given back, and the walk opens the directory again by `key` if it must.
   int fd = -1;
   int open_error = 0;
+  int opening_below = 0;  // threads opening a subdirectory relative to `fd`
+  bool evictable = false;  // read to its end, not taken, holding `fd`: on the pool's list
   struct stat dir_stat {};
   bool settled = false;  // its entries had not changed for a while when it was opened
   bool opened = false;
@@ -175,6 +180,11 @@ void Reached(AheadStep step, const Listing& l, size_t chunk) {
     (*hook)(step, l.key, chunk);
   }
 }
+
+// Orders listings as the walk meets them.
+struct InWalkOrder {
+  bool operator()(const Listing* a, const Listing* b) const { return a->place < b->place; }
+};
 
 struct PoolState {
   explicit PoolState(int n)
@@ -249,6 +259,7 @@ struct PoolState {
       Chunk* first = l.chunks.front().end ? nullptr : &l.chunks.front();
       claimed_ahead.push_back({it->second, first, ends_after, ends_after ? l.chunks[1].error : 0});
       l.claimed = true;
+      Unlist(l);
       if (l.counted_open) Closed();
       l.counted_open = false;
       unclaimed.erase(it);
@@ -261,6 +272,42 @@ struct PoolState {
   std::vector<pthread_t> workers;
 
   bool RoomAhead() const { return records_ahead < max_records && bytes_ahead < max_bytes; }
+
+  // The listings read to their end and not yet taken that hold their directory open. A walk
+  // takes them in this order, so that when the pool holds as many open as it may, the one the
+  // walk takes last gives its descriptor back: the walk, far away, can open it again by its
+  // path, while the listings close to it keep being read ahead.
+  std::set<Listing*, InWalkOrder> open_read;
+  void ListIfEvictable(Listing& l) {
+    if (l.evictable || !l.at_end || l.in_flight > 0 || l.reading || l.claimed || l.dropped ||
+        l.given_up || l.fd < 0 || !l.counted_open) {
+      return;
+    }
+    l.evictable = true;
+    open_read.insert(&l);
+  }
+  void Unlist(Listing& l) {
+    if (!l.evictable) return;
+    l.evictable = false;
+    open_read.erase(&l);
+  }
+  // Gives back the descriptor of the listing in `open_read` that the walk takes last, unless a
+  // thread is opening one of its subdirectories relative to it; whether one was given back.
+  bool Evict() {
+    for (auto it = open_read.end(); it != open_read.begin();) {
+      Listing& l = **--it;
+      if (l.opening_below > 0) continue;
+      open_read.erase(it);
+      l.evictable = false;
+      close(l.fd);
+      l.fd = -1;
+      l.counted_open = false;
+      --open_ahead;
+      Reached(AheadStep::kDescriptorGivenBack, l, 0);
+      return true;
+    }
+    return false;
+  }
 
   void Account(Chunk& c, bool add) {
     if (c.counted == add) return;
@@ -350,6 +397,7 @@ struct PoolState {
     if (it != by_key.end() && it->second == l) by_key.erase(it);
     for (Chunk& c : l->chunks) Account(c, false);
     l->chunks.clear();
+    Unlist(*l);
     if (l->counted_open) Closed();
     l->counted_open = false;
     l->parent.reset();
@@ -363,7 +411,7 @@ struct PoolState {
   std::shared_ptr<Listing> NextWork() {
     if (waiting_for && waiting_for->queued) return Unqueue(waiting_for);
     if (!RoomAhead()) return nullptr;
-    bool may_open = !fresh.empty() && open_ahead < max_open;
+    bool may_open = !fresh.empty() && (open_ahead < max_open || Evict());
     if (!more.empty() && (!may_open || more.begin()->first < fresh.begin()->first)) {
       return Unqueue(more.begin()->second);
     }
@@ -398,8 +446,12 @@ bool Settled(const struct stat& st) {
   return st.st_mtim.tv_sec + kSettledSeconds < now.tv_sec;
 }
 
-void Open(Listing& l, const Listing& parent) {
-  l.fd = openat(parent.fd, l.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the listing's directory relative to its parent's, or by its path when the parent gave
+// its descriptor back (`parent_fd` -1).
+void Open(Listing& l, int parent_fd) {
+  l.fd = parent_fd >= 0 ? openat(parent_fd, l.name.c_str(), kDirFlags) : open(l.key.c_str(), kDirFlags);
   if (l.fd < 0) {
     l.open_error = errno;
   } else if (fstat(l.fd, &l.dir_stat) == 0) {
@@ -461,10 +513,12 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   l->chunks.emplace_back();
   bool open_now = !l->opened;
   std::shared_ptr<Listing> parent = l->parent;  // the walk may drop it meanwhile
+  const int parent_fd = open_now ? parent->fd : -1;
+  if (parent_fd >= 0) ++parent->opening_below;
   lock.unlock();
   Reached(AheadStep::kChunkBegins, *l, index);
 
-  if (open_now) Open(*l, *parent);
+  if (open_now) Open(*l, parent_fd);
   ssize_t n = -1;
   int error = l->open_error;
   if (l->fd >= 0) {
@@ -500,6 +554,7 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   // read the next chunk while this one makes its fstatat calls, otherwise with the chunk.
   auto read_done = [&] {
     l->reading = false;
+    if (parent_fd >= 0) --parent->opening_below;
     if (open_now) {
       l->opened = true;
       l->parent.reset();
@@ -589,6 +644,7 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
     Queue(child);
   }
   if (l->given_up && l->at_end && l->in_flight == 0) Drop(l);
+  ListIfEvictable(*l);
   Ready();
   Reached(AheadStep::kChunkDone, *l, index);
 }
@@ -597,12 +653,19 @@ AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<List
     : pool_(std::move(pool)), listing_(std::move(listing)) {}
 
 AheadListing::~AheadListing() {
+  if (own_fd_ >= 0) close(own_fd_);
   // Once the threads have ended, nothing else holds the listing: its directory closes now.
   if (!pool_->stopped) pool_->walk_dropped.push_back(std::move(listing_));
 }
 
-int AheadListing::Fd() const {
-  return listing_->fd;
+int AheadListing::Fd() {
+  if (listing_->fd >= 0) return listing_->fd;
+  if (own_fd_ < 0) own_fd_ = open(listing_->key.c_str(), kDirFlags);
+  return own_fd_;
+}
+
+int AheadListing::OpenFd() const {
+  return listing_->fd >= 0 ? listing_->fd : own_fd_;
 }
 
 dirent64* AheadListing::NextRecord() {
@@ -684,7 +747,7 @@ int AheadListing::StatOfLast(struct stat* st, int flags) {
     st->st_dev = m.dev;
     return 0;
   }
-  return fstatat(listing_->fd, last_->d_name, st, flags);
+  return fstatat(Fd(), last_->d_name, st, flags);
 }
 
 int AheadListing::KernelRootOfLast() const {
@@ -793,6 +856,7 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
     s.DropWalkDone();
     s.unclaimed.erase(l->place);
     l->claimed = true;
+    s.Unlist(*l);
     if (l->counted_open) s.Closed();
     l->counted_open = false;
     // A thread that has begun the listing and is slow to end it has mostly lost its processor:
@@ -828,10 +892,16 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
   }
   // The walk would list the directory now: what was read must still be what it holds. Adding,
   // removing or renaming an entry changes its modification time; removing, renaming or
-  // replacing the directory itself, or changing its permissions, its change time.
+  // replacing the directory itself, or changing its permissions, its change time. A listing
+  // that gave its descriptor back is looked at by its path, which must still name it.
   struct stat now;
-  if (!l->opened || l->fd < 0 || !l->settled || fstat(l->fd, &now) != 0 ||
-      !SameTime(now.st_mtim, l->dir_stat.st_mtim) || !SameTime(now.st_ctim, l->dir_stat.st_ctim)) {
+  if (!l->opened || l->open_error != 0 || !l->settled) return nullptr;
+  if (l->fd >= 0 ? fstat(l->fd, &now) != 0
+                 : stat(l->key.c_str(), &now) != 0 || now.st_dev != l->dir_stat.st_dev ||
+                       now.st_ino != l->dir_stat.st_ino) {
+    return nullptr;
+  }
+  if (!SameTime(now.st_mtim, l->dir_stat.st_mtim) || !SameTime(now.st_ctim, l->dir_stat.st_ctim)) {
     return nullptr;
   }
   return taken;

@@ -28,8 +28,11 @@ class AheadListing {
   AheadListing(const AheadListing&) = delete;
   AheadListing& operator=(const AheadListing&) = delete;
 
-  // The directory, open for reading (owned by the listing).
-  int Fd() const;
+  // The directory, open for reading (owned by the listing, or, once the pool gave that
+  // descriptor back, opened again by its host path); -1 when that fails.
+  int Fd();
+  // The directory when it is open now, otherwise -1.
+  int OpenFd() const;
   // The next record, waiting for the pool when it is not read yet; nullptr at the end (errno
   // 0) or when reading failed (errno set), as getdents64 would have answered.
   dirent64* NextRecord();
@@ -48,6 +51,7 @@ class AheadListing {
   size_t record_ = 0;  // records of the current chunk returned so far
   size_t at_ = 0;      // the next record's offset in the current chunk
   dirent64* last_ = nullptr;
+  int own_fd_ = -1;  // the directory opened again by its path
   friend class ListingPool;
   Chunk* chunk_ = nullptr;   // the chunk being consumed: the listing's first
   bool ends_after_ = false;  // the listing ends after it, with end_error_ (an errno) or 0
@@ -93,6 +97,7 @@ enum class AheadStep {
   kRecordsRead,     // it read the chunk's records and is about to make their fstatat calls
   kChunkDone,       // it is done with the chunk (the pool's lock held: the hook must not wait)
   kLetGo,           // the pool let go of the listing (the lock held: the hook must not wait)
+  kDescriptorGivenBack,  // the listing, read ahead, closed its directory (as kLetGo)
   kWalkListsItself, // the walk, done waiting for the chunk, lists the directory itself
 };
 using AheadStepHook = std::function<void(AheadStep step, const std::string& key, size_t chunk)>;

@@ -66,7 +66,6 @@ void ListingReader::ReadDirectory(int fd, std::string host_dir, const dev_t* dev
 
 void ListingReader::ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir) {
   source_ = Source::kAhead;
-  fd_ = ahead->Fd();
   dir_dev_ = ahead->DirDevice();
   ahead_ = std::move(ahead);
   host_dir_ = std::move(host_dir);
@@ -158,7 +157,8 @@ bool ListingReader::KernelRootOfLast(const struct stat& st) {
     std::string path = host_dir_ + "/" + last_->d_name;
     kernel = KernelRootIn(AT_FDCWD, path.c_str(), st.st_dev, dir_dev_, true);
   } else if (kernel < 0) {
-    kernel = KernelRootIn(fd_, last_->d_name, st.st_dev, dir_dev_, true);
+    kernel = KernelRootIn(source_ == Source::kAhead ? ahead_->Fd() : fd_, last_->d_name,
+                          st.st_dev, dir_dev_, true);
   }
   return kernel == 1;
 }
@@ -175,7 +175,10 @@ int ListingReader::OpenLastOfNewest(const std::string& host_dir, int flags, dev_
       host_dir.compare(parent.size() + slash, name.size(), name) != 0) {
     return -1;
   }
-  int fd = openat(r->fd_, r->last_->d_name, flags);
+  // A listing read ahead that gave its descriptor back is opened by its path instead.
+  const int dir_fd = r->source_ == Source::kAhead ? r->ahead_->OpenFd() : r->fd_;
+  if (dir_fd < 0) return -1;
+  int fd = openat(dir_fd, r->last_->d_name, flags);
   if (fd >= 0) *dev = r->last_dir_dev_;
   return fd;
 }

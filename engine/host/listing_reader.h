@@ -74,7 +74,7 @@ class ListingReader {
   Source source_ = Source::kNone;
   std::string host_dir_;
   dev_t dir_dev_ = 0;  // the device of the directory listed
-  int fd_ = -1;        // kDirectory: owned; kAhead: the listing's
+  int fd_ = -1;        // kDirectory: owned
   std::unique_ptr<AheadListing> ahead_;
   // kDirectory: the last getdents64 buffer, unread records at [at_, filled_). kMemory: the
   // records not given before the listing was parked, and their fstatat calls.

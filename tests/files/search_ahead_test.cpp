@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -306,6 +308,8 @@ TEST(SearchAhead, ADirectoryTheWalkListsItselfHasItsSubdirectoriesReadAhead) {
         case AheadStep::kLetGo:
           top_let_go = true;
           break;
+        case AheadStep::kDescriptorGivenBack:
+          break;
         case AheadStep::kWalkListsItself:
           walk_lists_itself = true;
           // From here on the walk waits for every listing, however slow the machine, and goes
@@ -331,6 +335,45 @@ TEST(SearchAhead, ADirectoryTheWalkListsItselfHasItsSubdirectoriesReadAhead) {
     EXPECT_EQ(got.bytes, want.bytes);
     EXPECT_EQ(got.result, want.result);
   }
+}
+
+// Under a limit on open files that leaves the pool only a few directories open ahead, the
+// listings read furthest ahead give their directories back and are looked at again by their
+// paths when the walk takes them, also while entries are removed and added: the same walk.
+TEST(SearchAhead, ListingsFarAheadGiveTheirDirectoriesBackAndTheWalkIsTheSame) {
+  struct LowOpenFileLimit {
+    rlimit saved{};
+    bool set = false;
+    LowOpenFileLimit() {
+      if (getrlimit(RLIMIT_NOFILE, &saved) != 0 || saved.rlim_max < 420) return;
+      rlimit low = saved;
+      low.rlim_cur = 420;  // a pool that may hold 9 directories open ahead
+      set = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~LowOpenFileLimit() {
+      if (set) setrlimit(RLIMIT_NOFILE, &saved);
+    }
+  };
+  const Case cases[] = {
+      {"deep", Deep, {}, false},
+      {"wide", Wide, {}, false},
+      {"one huge directory", Huge, {}, false},
+      {"many empty directories", EmptyDirs, {}, false},
+      {"entries removed and added while it runs", Wide, {}, true},
+      {"fault rules on listings", Wide, {"find:W1*:152:3,find:SUB:161:1", 0, {}}, false},
+  };
+  std::atomic<int> given_back{0};
+  const AheadStepHook hook = [&](AheadStep step, const std::string&, size_t) {
+    if (step == AheadStep::kDescriptorGivenBack) ++given_back;
+  };
+  {
+    LowOpenFileLimit limit;
+    if (!limit.set) GTEST_SKIP() << "the open-file limit cannot be set to 420";
+    SetAheadStepHook(&hook);
+    for (const Case& c : cases) ExpectSameWalk(c, 8);
+    SetAheadStepHook(nullptr);
+  }
+  EXPECT_GT(given_back.load(), 0);
 }
 
 // "Too many open files" injected on listings (their start and their steps) after AFTER of them,
