@@ -21,16 +21,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/host/ahead_limits.h"
@@ -50,7 +48,7 @@ constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search it
 constexpr int kMaxThreads = 8;
 constexpr size_t kDoneBatch = 32;   // listings dropped, closed together
 constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
-constexpr int kWaitSpins = 2000;    // about a millisecond
+constexpr int kWaitSpins = 2000;    // how often the walk looks again before it sleeps
 
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
@@ -63,6 +61,8 @@ constexpr time_t kSettledSeconds = 2;
 std::atomic<const AheadStepHook*> step_hook{nullptr};
 
 using Place = std::vector<uint32_t>;
+
+constexpr size_t kNotHeld = ~size_t{0};  // a listing's index in a heap that does not hold it
 
 // One step of a busy wait, easy on the processor's other thread.
 inline void CpuRelax() {
@@ -118,6 +118,48 @@ class ShortLock {
   static_assert(sizeof(std::atomic<int>) == sizeof(int));
 };
 
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+// Sleeps while `word` holds `seen`, at most `timeout` when one is given.
+void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, const timespec* timeout = nullptr) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, timeout,
+          nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word, int threads) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr,
+          nullptr, 0);
+}
+
+// The pool's lock, and the threads it owes a wake-up once it is let go of (a thread woken while
+// it is held would only wait for it again). Idle threads sleep on `work_seq`, the walk on
+// `walk_seq`; each word changes, with the lock held, whenever its sleepers may have something
+// to do.
+class PoolLock {
+ public:
+  void lock() { mu_.lock(); }
+  void LockFirst() { mu_.LockFirst(); }
+  void unlock() {
+    const int workers = owed_workers_;
+    const bool walk = owed_walk_;
+    owed_workers_ = 0;
+    owed_walk_ = false;
+    if (workers > 0) work_seq.fetch_add(1, std::memory_order_release);
+    mu_.unlock();
+    if (workers > 0) FutexWake(work_seq, workers);
+    if (walk) FutexWake(walk_seq, 1);
+  }
+  // With the lock held: wake `n` more idle threads, and the walk, once it is let go of.
+  void WakeWorkers(int n) { owed_workers_ += n; }
+  void WakeWalk() { owed_walk_ = true; }
+  std::atomic<uint32_t> work_seq{0}, walk_seq{0};
+
+ private:
+  ShortLock mu_;
+  int owed_workers_ = 0;
+  bool owed_walk_ = false;
+};
+
 struct Made {
   bool made = false;
   int flags = 0;
@@ -143,7 +185,7 @@ struct Chunk {
   size_t Bytes() const { return filled + stats.size() * sizeof(Made); }
 };
 
-struct Listing {
+struct Listing : std::enable_shared_from_this<Listing> {
   std::string key;
   std::string name;                 // its host name in the parent, until it is opened
   std::shared_ptr<Listing> parent;  // until it is opened
@@ -153,7 +195,9 @@ struct Listing {
   int fd = -1;
   int open_error = 0;
   int opening_below = 0;  // threads opening a subdirectory relative to `fd`
-  bool evictable = false;  // read to its end, not taken, holding `fd`: on the pool's list
+  bool evictable = false;  // read to its end, not taken, holding `fd`: in the pool's open_read
+  // Where it stands in the pool's heaps (see ListingHeap), or kNotHeld.
+  size_t queued_at = kNotHeld, unclaimed_at = kNotHeld, open_read_at = kNotHeld;
   struct stat dir_stat {};
   bool settled = false;  // its entries had not changed for a while when it was opened
   bool opened = false;
@@ -181,9 +225,68 @@ void Reached(AheadStep step, const Listing& l, size_t chunk) {
   }
 }
 
-// Orders listings as the walk meets them.
-struct InWalkOrder {
-  bool operator()(const Listing* a, const Listing* b) const { return a->place < b->place; }
+// Listings in the order the walk meets them, the earliest (or with `latest_first` the latest)
+// on top: a binary heap in which each listing keeps its own index (the member `at`), so that it
+// can leave from anywhere in logarithmic time and without allocating. A listing must leave it
+// before it goes.
+class ListingHeap {
+ public:
+  ListingHeap(size_t Listing::*at, bool latest_first) : at_(at), latest_first_(latest_first) {}
+  bool Empty() const { return items_.empty(); }
+  size_t Size() const { return items_.size(); }
+  Listing* Top() const { return items_.front(); }
+  bool Holds(const Listing& l) const { return l.*at_ != kNotHeld; }
+  void Push(Listing& l) {
+    items_.push_back(&l);
+    Up(items_.size() - 1);
+  }
+  void Erase(Listing& l) {
+    const size_t i = l.*at_;
+    if (i == kNotHeld) return;
+    l.*at_ = kNotHeld;
+    Listing* last = items_.back();
+    items_.pop_back();
+    if (i == items_.size()) return;
+    Put(i, last);
+    Up(i);
+    Down(last->*at_);
+  }
+  void Clear() {
+    for (Listing* l : items_) l->*at_ = kNotHeld;
+    items_.clear();
+  }
+
+ private:
+  bool Before(const Listing* a, const Listing* b) const {
+    return latest_first_ ? b->place < a->place : a->place < b->place;
+  }
+  void Put(size_t i, Listing* l) {
+    items_[i] = l;
+    l->*at_ = i;
+  }
+  void Up(size_t i) {
+    Listing* l = items_[i];
+    while (i > 0 && Before(l, items_[(i - 1) / 2])) {
+      Put(i, items_[(i - 1) / 2]);
+      i = (i - 1) / 2;
+    }
+    Put(i, l);
+  }
+  void Down(size_t i) {
+    Listing* l = items_[i];
+    while (true) {
+      size_t child = 2 * i + 1;
+      if (child >= items_.size()) break;
+      if (child + 1 < items_.size() && Before(items_[child + 1], items_[child])) ++child;
+      if (!Before(items_[child], l)) break;
+      Put(i, items_[child]);
+      i = child;
+    }
+    Put(i, l);
+  }
+  size_t Listing::*at_;
+  bool latest_first_;
+  std::vector<Listing*> items_;
 };
 
 struct PoolState {
@@ -201,16 +304,14 @@ struct PoolState {
   // a thread has begun itself (doing that work twice makes the walk as slow as one thread).
   const bool crowded;
   const size_t max_open, max_records, max_bytes;  // held ahead at most
-  ShortLock mu;
-  std::condition_variable_any work_cv;   // a listing may be read
-  std::condition_variable_any ready_cv;  // a listing was opened or a chunk is ready
+  PoolLock mu;
   // To be read, in walk order: those not yet opened, and those opened with more to read.
-  std::map<Place, std::shared_ptr<Listing>> fresh, more;
-  std::map<Place, std::shared_ptr<Listing>> unclaimed;  // known, not yet taken by the walk
-  std::unordered_map<std::string, std::shared_ptr<Listing>> by_key;
+  ListingHeap fresh{&Listing::queued_at, false}, more{&Listing::queued_at, false};
+  ListingHeap unclaimed{&Listing::unclaimed_at, false};  // known, not yet taken by the walk
+  // Every listing the pool knows and has not let go of, by its key (a view of its own `key`).
+  std::unordered_map<std::string_view, std::shared_ptr<Listing>> by_key;
   std::shared_ptr<Listing> waiting_for;  // the walk waits for it
-  std::atomic<uint64_t> progress{0};     // how many times a thread called Ready()
-  bool walk_waits = false;
+  bool walk_sleeps = false;              // and sleeps on mu.walk_seq
   bool starved = false;                        // a thread sleeps for want of room ahead
   int idle = 0;                                // threads waiting for work
   std::vector<std::shared_ptr<Listing>> done;  // dropped, to be let go of by a thread
@@ -248,21 +349,21 @@ struct PoolState {
   void ClaimReady() {
     claimed_ahead.erase(claimed_ahead.begin(), claimed_ahead.begin() + claimed_from);
     claimed_from = 0;
-    while (claimed_ahead.size() - claimed_from < kClaimBatch && !unclaimed.empty()) {
-      auto it = unclaimed.begin();
-      Listing& l = *it->second;
+    while (claimed_ahead.size() - claimed_from < kClaimBatch && !unclaimed.Empty()) {
+      Listing& l = *unclaimed.Top();
       if (l.chunks.empty() || !l.chunks.front().ready) break;
       if (claimed_from < claimed_ahead.size() && !(claimed_ahead.back().listing->place < l.place)) {
         break;
       }
       bool ends_after = l.chunks.size() > 1 && l.chunks[1].ready && l.chunks[1].end;
       Chunk* first = l.chunks.front().end ? nullptr : &l.chunks.front();
-      claimed_ahead.push_back({it->second, first, ends_after, ends_after ? l.chunks[1].error : 0});
+      claimed_ahead.push_back(
+          {l.shared_from_this(), first, ends_after, ends_after ? l.chunks[1].error : 0});
       l.claimed = true;
       Unlist(l);
       if (l.counted_open) Closed();
       l.counted_open = false;
-      unclaimed.erase(it);
+      unclaimed.Erase(l);
     }
   }
   size_t records_ahead = 0, bytes_ahead = 0, open_ahead = 0;
@@ -273,40 +374,40 @@ struct PoolState {
 
   bool RoomAhead() const { return records_ahead < max_records && bytes_ahead < max_bytes; }
 
-  // The listings read to their end and not yet taken that hold their directory open. A walk
-  // takes them in this order, so that when the pool holds as many open as it may, the one the
-  // walk takes last gives its descriptor back: the walk, far away, can open it again by its
-  // path, while the listings close to it keep being read ahead.
-  std::set<Listing*, InWalkOrder> open_read;
+  // The listings read to their end and not yet taken that hold their directory open, the one
+  // the walk takes last on top: when the pool holds as many open as it may, that one gives its
+  // descriptor back. The walk, far away, can open it again by its path, while the listings
+  // close to it keep being read ahead.
+  ListingHeap open_read{&Listing::open_read_at, true};
   void ListIfEvictable(Listing& l) {
     if (l.evictable || !l.at_end || l.in_flight > 0 || l.reading || l.claimed || l.dropped ||
         l.given_up || l.fd < 0 || !l.counted_open) {
       return;
     }
     l.evictable = true;
-    open_read.insert(&l);
+    open_read.Push(l);
   }
   void Unlist(Listing& l) {
     if (!l.evictable) return;
     l.evictable = false;
-    open_read.erase(&l);
+    open_read.Erase(l);
   }
-  // Gives back the descriptor of the listing in `open_read` that the walk takes last, unless a
-  // thread is opening one of its subdirectories relative to it; whether one was given back.
+  // Gives back the descriptor of the listing on top of `open_read`, unless a thread is opening
+  // one of its subdirectories relative to it (for a moment); whether one was given back. The
+  // thread that reads next closes it, without the lock.
+  int evicted_fd = -1;
   bool Evict() {
-    for (auto it = open_read.end(); it != open_read.begin();) {
-      Listing& l = **--it;
-      if (l.opening_below > 0) continue;
-      open_read.erase(it);
-      l.evictable = false;
-      close(l.fd);
-      l.fd = -1;
-      l.counted_open = false;
-      --open_ahead;
-      Reached(AheadStep::kDescriptorGivenBack, l, 0);
-      return true;
-    }
-    return false;
+    if (open_read.Empty()) return false;
+    Listing& l = *open_read.Top();
+    if (l.opening_below > 0) return false;
+    open_read.Erase(l);
+    l.evictable = false;
+    evicted_fd = l.fd;
+    l.fd = -1;
+    l.counted_open = false;
+    --open_ahead;
+    Reached(AheadStep::kDescriptorGivenBack, l, 0);
+    return true;
   }
 
   void Account(Chunk& c, bool add) {
@@ -324,7 +425,7 @@ struct PoolState {
     if (starved && records_ahead < max_records / 4 * 3 && bytes_ahead < max_bytes / 4 * 3 &&
         open_ahead < max_open / 4 * 3) {
       starved = false;
-      if (idle > 0) work_cv.notify_all();
+      mu.WakeWorkers(idle);
     }
   }
   void Closed() {
@@ -332,45 +433,60 @@ struct PoolState {
     Freed();
   }
 
-  // Tells the walk that a thread has just done something it may wait for: a walk that looks
-  // again sees the count change, one that sleeps is woken.
-  void Ready() {
-    progress.fetch_add(1, std::memory_order_release);
-    if (walk_waits) ready_cv.notify_all();
+  // Tells the walk that a thread has just done something to `l`: a walk waiting for it that
+  // looks again sees mu.walk_seq change, one that sleeps is woken.
+  void Ready(const Listing& l) {
+    if (waiting_for.get() != &l) return;
+    mu.walk_seq.fetch_add(1, std::memory_order_release);
+    if (walk_sleeps) mu.WakeWalk();
   }
 
   // The walk waits for `l` (to be opened, or for its next chunk) until `done` holds, or until
-  // the pool's patience has run out and `give_up` holds; whether `done` holds.
+  // the pool's patience has run out and `give_up` holds; whether `done` holds. Both are asked
+  // with the lock held, each time a thread did something to `l` and once when the patience
+  // ends.
   template <typename Done, typename GiveUp>
-  bool WaitFor(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock, Done done,
+  bool WaitFor(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock, Done done,
                GiveUp give_up) {
     if (done()) return true;
     using Clock = std::chrono::steady_clock;
     const int64_t patience = patience_ns.load(std::memory_order_relaxed);
     const Clock::time_point patience_ends =
         Clock::now() + std::chrono::nanoseconds(crowded ? patience * kCrowdedPatience : patience);
+    bool patience_over = false;
     waiting_for = l;
-    if (l->queued && idle > 0) work_cv.notify_one();
+    if (l->queued && idle > 0) mu.WakeWorkers(1);
     // What the walk waits for is mostly a few microseconds of a thread's work away, while a
     // thread that sleeps can wait milliseconds for a processor on a busy machine: it looks
-    // again for a while before it sleeps, taking the lock only when a thread has done something.
-    for (int spins = 0; spins < kWaitSpins * 64;) {
-      uint64_t seen = progress.load(std::memory_order_acquire);
+    // again for a while before it sleeps, taking the lock only when a thread has done something
+    // to `l` or the patience ends.
+    int spins = 0;
+    while (true) {
+      const uint32_t seen = mu.walk_seq.load(std::memory_order_acquire);
+      walk_sleeps = spins >= kWaitSpins;
       lock.unlock();
-      while (progress.load(std::memory_order_acquire) == seen && spins < kWaitSpins * 64) {
-        CpuRelax();
-        ++spins;
+      if (walk_sleeps) {
+        timespec left{};
+        if (!patience_over) {
+          const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 patience_ends - Clock::now())
+                                 .count();
+          left.tv_sec = ns > 0 ? ns / 1000000000 : 0;
+          left.tv_nsec = ns > 0 ? ns % 1000000000 : 0;
+        }
+        FutexWait(mu.walk_seq, seen, patience_over ? nullptr : &left);
+      } else {
+        while (mu.walk_seq.load(std::memory_order_acquire) == seen && ++spins < kWaitSpins &&
+               (patience_over || spins % 64 != 0 || Clock::now() < patience_ends)) {
+          CpuRelax();
+        }
       }
       mu.LockFirst();
-      lock = std::unique_lock<ShortLock>(mu, std::adopt_lock);
-      if (done() || (Clock::now() >= patience_ends && give_up())) {
-        waiting_for.reset();
-        return done();
-      }
+      lock = std::unique_lock<PoolLock>(mu, std::adopt_lock);
+      walk_sleeps = false;
+      if (!patience_over && Clock::now() >= patience_ends) patience_over = true;
+      if (done() || (patience_over && give_up())) break;
     }
-    walk_waits = true;
-    ready_cv.wait(lock, [&] { return done() || (Clock::now() >= patience_ends && give_up()); });
-    walk_waits = false;
     waiting_for.reset();
     return done();
   }
@@ -378,11 +494,11 @@ struct PoolState {
   void Queue(const std::shared_ptr<Listing>& l) {
     if (l->queued || l->reading || l->at_end || l->dropped) return;
     l->queued = true;
-    (l->opened ? more : fresh).emplace(l->place, l);
+    (l->opened ? more : fresh).Push(*l);
     // A thread that is not idle looks for work again when it is done with its chunk: another
     // is woken only when there is more queued than those can take.
-    if (idle > 0 && fresh.size() + more.size() > static_cast<size_t>(threads - idle)) {
-      work_cv.notify_one();
+    if (idle > 0 && fresh.Size() + more.Size() > static_cast<size_t>(threads - idle)) {
+      mu.WakeWorkers(1);
     }
   }
 
@@ -390,13 +506,13 @@ struct PoolState {
   void Drop(const std::shared_ptr<Listing>& l) {
     if (l->dropped) return;
     l->dropped = true;
-    if (l->queued) (l->opened ? more : fresh).erase(l->place);
+    if (l->queued) (l->opened ? more : fresh).Erase(*l);
     l->queued = false;
-    if (!l->claimed) unclaimed.erase(l->place);
+    if (unclaimed.Holds(*l)) unclaimed.Erase(*l);
     auto it = by_key.find(l->key);
     if (it != by_key.end() && it->second == l) by_key.erase(it);
+    // Its chunks go with it, freed by a thread without the lock.
     for (Chunk& c : l->chunks) Account(c, false);
-    l->chunks.clear();
     Unlist(*l);
     if (l->counted_open) Closed();
     l->counted_open = false;
@@ -409,22 +525,22 @@ struct PoolState {
 
   // The earliest listing a thread may read now, taken off the queue; nullptr when none.
   std::shared_ptr<Listing> NextWork() {
-    if (waiting_for && waiting_for->queued) return Unqueue(waiting_for);
+    if (waiting_for && waiting_for->queued) return Unqueue(*waiting_for);
     if (!RoomAhead()) return nullptr;
-    bool may_open = !fresh.empty() && (open_ahead < max_open || Evict());
-    if (!more.empty() && (!may_open || more.begin()->first < fresh.begin()->first)) {
-      return Unqueue(more.begin()->second);
+    bool may_open = !fresh.Empty() && (open_ahead < max_open || Evict());
+    if (!more.Empty() && (!may_open || more.Top()->place < fresh.Top()->place)) {
+      return Unqueue(*more.Top());
     }
-    return may_open ? Unqueue(fresh.begin()->second) : nullptr;
+    return may_open ? Unqueue(*fresh.Top()) : nullptr;
   }
-  std::shared_ptr<Listing> Unqueue(std::shared_ptr<Listing> l) {
-    (l->opened ? more : fresh).erase(l->place);
-    l->queued = false;
-    return l;
+  std::shared_ptr<Listing> Unqueue(Listing& l) {
+    (l.opened ? more : fresh).Erase(l);
+    l.queued = false;
+    return l.shared_from_this();
   }
 
   void Work();
-  void ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock,
+  void ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
                  char* scratch);
 };
 
@@ -476,7 +592,7 @@ void* Worker(void* state) {
 
 void PoolState::Work() {
   std::unique_ptr<char[]> scratch(new char[kRecordBytes]);
-  std::unique_lock<ShortLock> lock(mu);
+  std::unique_lock<PoolLock> lock(mu);
   while (!stopping) {
     // In batches, so that closing directories costs a thread few turns of the lock.
     if (done.size() >= kDoneBatch) {
@@ -489,9 +605,12 @@ void PoolState::Work() {
     }
     std::shared_ptr<Listing> l = NextWork();
     if (!l) {
-      if (!fresh.empty() || !more.empty()) starved = true;
+      if (!fresh.Empty() || !more.Empty()) starved = true;
       ++idle;
-      work_cv.wait(lock);
+      const uint32_t seen = mu.work_seq.load(std::memory_order_relaxed);
+      lock.unlock();
+      FutexWait(mu.work_seq, seen);
+      lock.lock();
       --idle;
       continue;
     }
@@ -501,7 +620,7 @@ void PoolState::Work() {
 
 // Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
 // Called and returns with `lock` held; releases it while it waits for the host.
-void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<ShortLock>& lock,
+void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
                           char* scratch) {
   l->reading = true;
   ++l->in_flight;
@@ -515,7 +634,9 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   std::shared_ptr<Listing> parent = l->parent;  // the walk may drop it meanwhile
   const int parent_fd = open_now ? parent->fd : -1;
   if (parent_fd >= 0) ++parent->opening_below;
+  const int evicted = std::exchange(evicted_fd, -1);
   lock.unlock();
+  if (evicted >= 0) close(evicted);
   Reached(AheadStep::kChunkBegins, *l, index);
 
   if (open_now) Open(*l, parent_fd);
@@ -572,8 +693,8 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
     lock.lock();
     read_done();
     // This thread is about to make the chunk's fstatat calls: an idle one reads the next chunk.
-    if (l->queued && idle > 0) work_cv.notify_one();
-    Ready();
+    if (l->queued && idle > 0) mu.WakeWorkers(1);
+    Ready(*l);
     lock.unlock();
   }
   Reached(AheadStep::kRecordsRead, *l, index);
@@ -640,12 +761,12 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Sh
   slot.ready = true;
   for (std::shared_ptr<Listing>& child : subdirs) {
     if (!by_key.emplace(child->key, child).second) continue;
-    unclaimed.emplace(child->place, child);
+    unclaimed.Push(*child);
     Queue(child);
   }
   if (l->given_up && l->at_end && l->in_flight == 0) Drop(l);
   ListIfEvictable(*l);
-  Ready();
+  Ready(*l);
   Reached(AheadStep::kChunkDone, *l, index);
 }
 
@@ -687,7 +808,7 @@ dirent64* AheadListing::NextRecord() {
       }
     }
     pool_->mu.LockFirst();
-    std::unique_lock<ShortLock> lock(pool_->mu, std::adopt_lock);
+    std::unique_lock<PoolLock> lock(pool_->mu, std::adopt_lock);
     pool_->DropWalkDone();
     if (chunk_) {
       pool_->Account(*chunk_, false);
@@ -782,9 +903,9 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
   if (fstat(root->fd, &root->dir_stat) == 0) root->settled = Settled(root->dir_stat);
   root->opened = true;
   {
-    std::lock_guard<ShortLock> lock(s.mu);
-    s.by_key.emplace(key, root);
-    s.unclaimed.emplace(root->place, root);
+    std::lock_guard<PoolLock> lock(s.mu);
+    s.by_key.emplace(root->key, root);
+    s.unclaimed.Push(*root);
     s.Queue(root);
   }
   // Under a tight limit on memory the threads share the program's malloc arena: one of their
@@ -813,7 +934,7 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
     pthread_attr_destroy(&attr);
   }
   {
-    std::lock_guard<ShortLock> lock(s.mu);
+    std::lock_guard<PoolLock> lock(s.mu);
     s.threads = started;
   }
   if (started == 0) Stop();
@@ -838,15 +959,15 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
   }
   if (!taken) {
     s.mu.LockFirst();
-    std::unique_lock<ShortLock> lock(s.mu, std::adopt_lock);
+    std::unique_lock<PoolLock> lock(s.mu, std::adopt_lock);
     s.DropWalkDone();
     if (s.stopping) return nullptr;
     auto it = s.by_key.find(key);
     if (it == s.by_key.end() || it->second->claimed) return nullptr;
     l = it->second;
     // Whatever comes before it in the walk's order and was not taken, the walk passed by.
-    while (!s.unclaimed.empty() && s.unclaimed.begin()->first < l->place) {
-      s.Drop(std::shared_ptr<Listing>(s.unclaimed.begin()->second));
+    while (!s.unclaimed.Empty() && s.unclaimed.Top()->place < l->place) {
+      s.Drop(s.unclaimed.Top()->shared_from_this());
     }
     size_t passed = s.claimed_from;
     while (passed < s.claimed_ahead.size() && s.claimed_ahead[passed].listing->place < l->place) {
@@ -854,7 +975,7 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
     }
     s.PassClaimed(passed);
     s.DropWalkDone();
-    s.unclaimed.erase(l->place);
+    s.unclaimed.Erase(*l);
     l->claimed = true;
     s.Unlist(*l);
     if (l->counted_open) s.Closed();
@@ -910,23 +1031,22 @@ std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
 void ListingPool::Stop() {
   PoolState& s = *state_;
   {
-    std::lock_guard<ShortLock> lock(s.mu);
+    std::lock_guard<PoolLock> lock(s.mu);
     if (s.stopped) return;
     s.stopping = true;
-    s.work_cv.notify_all();
-    s.ready_cv.notify_all();
+    s.mu.WakeWorkers(s.threads);
   }
   for (pthread_t t : s.workers) pthread_join(t, nullptr);
-  std::lock_guard<ShortLock> lock(s.mu);
+  std::lock_guard<PoolLock> lock(s.mu);
   s.stopped = true;
   s.PassClaimed(s.claimed_ahead.size());
   s.DropWalkDone();
-  s.fresh.clear();
-  s.more.clear();
-  s.unclaimed.clear();
+  s.fresh.Clear();
+  s.more.Clear();
+  s.unclaimed.Clear();
+  s.open_read.Clear();
   s.by_key.clear();
   s.done.clear();
-  s.ready_cv.notify_all();
 }
 
 bool ListingPool::Stopped() const {
