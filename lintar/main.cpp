@@ -1,5 +1,5 @@
 // The comparer's executable: lintar, or lintar2 when built with VORN_LINTAR2.
-#include "engine/host/run_program.h"
+#include "engine/host/runner/run_program.h"
 #include "lintar/programs.h"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,7 @@
 
 #include "engine/codec/renderer.h"
 #include "engine/dos/console.h"
-#include "engine/host/frame_ticker.h"
+#include "engine/host/console/frame_ticker.h"
 #include "engine/testing/test_machine.h"
 #include "engine/toolkit/frames.h"
 

@@ -14,7 +14,7 @@
 #include "engine/codec/path_separators.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
-#include "engine/host/dos_path.h"
+#include "engine/host/files/dos_path.h"
 #include "engine/host/listing_pool.h"
 #include "engine/host/listing_reader.h"
 

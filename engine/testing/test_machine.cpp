@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "engine/host/frame_ticker.h"
-#include "engine/host/plain_display.h"
+#include "engine/host/console/frame_ticker.h"
+#include "engine/host/console/plain_display.h"
 
 namespace vorn {
 

@@ -16,7 +16,7 @@
 #include "engine/dos/devices.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/program.h"
-#include "engine/host/clocks.h"
+#include "engine/host/clock/clocks.h"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/dos/system.h"
-#include "engine/host/clocks.h"
+#include "engine/host/clock/clocks.h"
 #include "engine/testing/test_machine.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@
 
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
-#include "engine/host/plain_display.h"
+#include "engine/host/console/plain_display.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/dos/files.h"
 #include "engine/dos/search.h"
-#include "engine/host/dos_path.h"
+#include "engine/host/files/dos_path.h"
 #include "temp_tree.h"
 
 namespace vorn {

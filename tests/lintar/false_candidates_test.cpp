@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/random_seed.h"
+#include "engine/host/posix/random_seed.h"
 #include "lintar/line_key.h"
 #include "tests/lintar/lintar_fixture.h"
 

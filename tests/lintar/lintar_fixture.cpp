@@ -6,7 +6,7 @@
 
 #include "beadlist/startup.h"
 #include "engine/cells/screen.h"
-#include "engine/host/plain_display.h"
+#include "engine/host/console/plain_display.h"
 #include "engine/toolkit/toolkit.h"
 #include "lintar/programs.h"
 

@@ -13,7 +13,7 @@
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
-#include "engine/host/run_program.h"
+#include "engine/host/runner/run_program.h"
 #include "engine/toolkit/frames.h"
 
 namespace {

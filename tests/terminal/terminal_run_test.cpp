@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/terminal.h"
+#include "engine/host/console/terminal.h"
 #include "engine/testing/pty_run.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"

@@ -1,5 +1,5 @@
 // The terminal lent to a program: raw mode, signal handlers that give it back, pacing.
-#include "engine/host/tty_session.h"
+#include "engine/host/console/tty_session.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -15,7 +15,7 @@
 #include "engine/cells/screen.h"
 #include "engine/codec/fixed_text.h"
 #include "engine/codec/renderer.h"
-#include "engine/host/ending_signals.h"
+#include "engine/host/ending/ending_signals.h"
 
 namespace vorn::tty {
 namespace {

@@ -1,5 +1,5 @@
 // The output buffers a signal ending the program writes out, and how it writes them.
-#include "engine/host/exit_lines.h"
+#include "engine/host/ending/exit_lines.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Running a program on the host: the machine from VORN_* settings and the display.
-#include "engine/host/run_program.h"
+#include "engine/host/runner/run_program.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,14 +17,14 @@
 
 #include "engine/codec/cp437.h"
 #include "engine/codec/dos_names.h"
-#include "engine/host/clocks.h"
-#include "engine/host/ending_signals.h"
-#include "engine/host/frame_ticker.h"
-#include "engine/host/plain_display.h"
-#include "engine/host/program_help.h"
-#include "engine/host/random_seed.h"
-#include "engine/host/stream_keyboard.h"
-#include "engine/host/terminal.h"
+#include "engine/host/clock/clocks.h"
+#include "engine/host/ending/ending_signals.h"
+#include "engine/host/console/frame_ticker.h"
+#include "engine/host/console/plain_display.h"
+#include "engine/host/runner/program_help.h"
+#include "engine/host/posix/random_seed.h"
+#include "engine/host/console/stream_keyboard.h"
+#include "engine/host/console/terminal.h"
 
 namespace vorn {
 namespace {

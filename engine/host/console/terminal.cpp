@@ -1,13 +1,13 @@
 // Terminal mode: the DOS screen drawn on the terminal, keys read raw from it.
-#include "engine/host/terminal.h"
+#include "engine/host/console/terminal.h"
 
 #include <string>
 #include <string_view>
 
 #include "engine/codec/renderer.h"
-#include "engine/host/plain_display.h"
-#include "engine/host/tty_keyboard.h"
-#include "engine/host/tty_session.h"
+#include "engine/host/console/plain_display.h"
+#include "engine/host/console/tty_keyboard.h"
+#include "engine/host/console/tty_session.h"
 
 namespace vorn {
 namespace {

@@ -1,5 +1,5 @@
 // Plain mode: the screen written as UTF-8 lines to output that is not a terminal.
-#include "engine/host/plain_display.h"
+#include "engine/host/console/plain_display.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 
 #include "engine/codec/cp437.h"
 #include "engine/dos/system.h"
-#include "engine/host/dos_path.h"
-#include "engine/host/ending_signals.h"
-#include "engine/host/tty_session.h"
+#include "engine/host/files/dos_path.h"
+#include "engine/host/ending/ending_signals.h"
+#include "engine/host/console/tty_session.h"
 
 namespace vorn {
 namespace {

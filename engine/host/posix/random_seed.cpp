@@ -1,5 +1,5 @@
 // The host's random source.
-#include "engine/host/random_seed.h"
+#include "engine/host/posix/random_seed.h"
 
 #include <sys/random.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // Ending signals: outputs written out and the terminal given back before the signal ends the run.
-#include "engine/host/ending_signals.h"
+#include "engine/host/ending/ending_signals.h"
 
 #include <signal.h>
 
 #include <atomic>
 #include <vector>
 
-#include "engine/host/exit_lines.h"
+#include "engine/host/ending/exit_lines.h"
 
 namespace vorn {
 namespace {

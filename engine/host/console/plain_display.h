@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/dos/devices.h"
-#include "engine/host/exit_lines.h"
-#include "engine/host/plain_lines.h"
+#include "engine/host/ending/exit_lines.h"
+#include "engine/host/console/plain_lines.h"
 
 namespace vorn {
 

@@ -1,5 +1,5 @@
 // The screen rows that stand for lines of the console's text file in plain mode.
-#include "engine/host/plain_lines.h"
+#include "engine/host/console/plain_lines.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // Keys from a byte stream; a terminal's keys as they are typed; Esc once the stream has ended.
-#include "engine/host/stream_keyboard.h"
+#include "engine/host/console/stream_keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "engine/host/tty_session.h"
+#include "engine/host/console/tty_session.h"
 
 namespace vorn {
 

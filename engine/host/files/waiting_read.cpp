@@ -1,12 +1,12 @@
 // Reads that may wait, with the screen drawn and the keyboard heard.
-#include "engine/host/waiting_read.h"
+#include "engine/host/files/waiting_read.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "engine/host/frame_ticker.h"
+#include "engine/host/console/frame_ticker.h"
 
 namespace vorn {
 namespace {

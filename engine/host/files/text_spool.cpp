@@ -1,5 +1,5 @@
 // The spools of inputs that cannot be read twice.
-#include "engine/host/text_spool.h"
+#include "engine/host/files/text_spool.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/cells/short_str.h"
-#include "engine/host/dos_path.h"
-#include "engine/host/frame_ticker.h"
-#include "engine/host/text_run.h"
-#include "engine/host/waiting_read.h"
+#include "engine/host/files/dos_path.h"
+#include "engine/host/console/frame_ticker.h"
+#include "engine/host/files/text_run.h"
+#include "engine/host/files/waiting_read.h"
 
 namespace vorn {
 namespace {

@@ -1,5 +1,5 @@
 // The answers to --help and --version.
-#include "engine/host/program_help.h"
+#include "engine/host/runner/program_help.h"
 
 #include <cerrno>
 #include <cstdio>

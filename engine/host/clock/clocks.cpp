@@ -1,5 +1,5 @@
 // The real and the simulated time of day of the DOS machine.
-#include "engine/host/clocks.h"
+#include "engine/host/clock/clocks.h"
 
 #include <sys/time.h>
 #include <time.h>

@@ -14,12 +14,12 @@
 #include "engine/dos/files.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/system.h"
-#include "engine/host/dos_path.h"
-#include "engine/host/exit_lines.h"
+#include "engine/host/files/dos_path.h"
+#include "engine/host/ending/exit_lines.h"
 #include "engine/host/listing_reader.h"
-#include "engine/host/text_run.h"
-#include "engine/host/text_spool.h"
-#include "engine/host/waiting_read.h"
+#include "engine/host/files/text_run.h"
+#include "engine/host/files/text_spool.h"
+#include "engine/host/files/waiting_read.h"
 
 namespace vorn {
 

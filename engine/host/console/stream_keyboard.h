@@ -12,7 +12,7 @@
 #include <deque>
 
 #include "engine/dos/devices.h"
-#include "engine/host/poll_throttle.h"
+#include "engine/host/console/poll_throttle.h"
 
 namespace vorn {
 

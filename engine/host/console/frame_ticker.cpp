@@ -1,5 +1,5 @@
 // The frame ticker's thread and the watch over the program's reads.
-#include "engine/host/frame_ticker.h"
+#include "engine/host/console/frame_ticker.h"
 
 #include <signal.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/codec/key_decoder.h"
 #include "engine/dos/devices.h"
-#include "engine/host/poll_throttle.h"
+#include "engine/host/console/poll_throttle.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 // DOS paths on host directories: drive mapping, the lexical walk with `..` held at the root, and
 // the case-insensitive fallback with its per-run cache of directory names.
-#include "engine/host/dos_path.h"
+#include "engine/host/files/dos_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>

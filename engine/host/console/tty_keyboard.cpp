@@ -1,5 +1,5 @@
 // Keys read raw from a terminal, escape sequences decoded into DOS key codes.
-#include "engine/host/tty_keyboard.h"
+#include "engine/host/console/tty_keyboard.h"
 
 #include <poll.h>
 #include <time.h>
