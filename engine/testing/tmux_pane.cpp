@@ -1,7 +1,12 @@
 // TmuxPane: a tmux server on a socket of its own, driven through the tmux command line.
 #include "engine/testing/tmux_pane.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +18,15 @@ namespace {
 
 constexpr const char* kSession = "t";
 constexpr const char* kEndTitle = "vorn-pane-ended";
+
+// Gone, or a zombie that a parent which does not reap (some containers' init) may leave.
+bool ProcessGone(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t end = stat.rfind(") ");
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
+}
 
 }  // namespace
 
@@ -27,8 +41,14 @@ TmuxPane::TmuxPane(const std::string& dir, const std::string& command, int colum
   started_ = RunShell(start).exit_code == 0;
 }
 
+// kill-server returns before the server has gone, and a server started on the same socket while
+// the old one is still ending meets it and fails ("server exited unexpectedly"): so this waits
+// for the old server's process to be gone.
 TmuxPane::~TmuxPane() {
+  std::string pid = Tmux("display-message -p '#{pid}'");
   Tmux("kill-server");
+  pid_t server = static_cast<pid_t>(std::atol(pid.c_str()));
+  if (server > 0) WaitFor([&] { return ProcessGone(server); });
 }
 
 std::string TmuxPane::Tmux(const std::string& args) const {
