@@ -92,6 +92,11 @@ bool Heap::Commit(uint32_t end) {
     map_committed_ = map_to;
   }
   if (mprotect(base_ + committed_, to - committed_, PROT_READ | PROT_WRITE) != 0) return false;
+  // Past the first grain (which a small program never leaves, and where it takes only the
+  // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
+  // page as the blocks placed in it are first written. Where the host cannot, they come at
+  // those faults.
+  if (committed_ >= kCommitGrain) madvise(base_ + committed_, to - committed_, MADV_POPULATE_WRITE);
   committed_ = to;
   return true;
 }
