@@ -94,24 +94,34 @@ void ComparePass(LintarState& s, SearchMethod search) {
     }
     return;
   }
-  // In memory, the look-ups of the next lines ask for their memory while this one is compared;
-  // re-reading, a batch's matches are confirmed in one sweep over the second file, so batches
-  // are large.
-  constexpr size_t kAhead = 8;  // lines between the steps of a look-up's prefetching
+  // In memory, the look-ups of a group of lines ask for their memory together; re-reading, a
+  // batch's matches are confirmed in one sweep over the second file where it is not in memory, so
+  // batches are large.
+  constexpr size_t kGroup = 64;
   constexpr size_t kMemoryBatchLines = 4096, kRereadBatchLines = 32768;
   FirstFileAhead ahead(s.Hash, s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
   while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
     if (!s.InMemory && ahead.BatchStarts()) {
-      s.Plan.Make(s.Reread, s.File2, s.CaseSensitive, ahead, s.NextLine2);
+      s.Plan.Make(s.Reread, s.File2, s.CaseSensitive, ahead, s.NextLine2, s.MapSecondFile);
     }
     ahead.Read(s.Line1);
     s.Line1Hash = ahead.Hash();
     s.Found = false;
     if (s.InMemory) {
-      s.Index.Prefetch(ahead.HashAhead(3 * kAhead), ahead.HashAhead(2 * kAhead),
-                       ahead.HashAhead(kAhead));
-      s.Index.InListOrder() ? SearchListByIndex(s) : SearchListByWalk(s);
+      // At a group's first line the next group asks for its items (its slots came in the
+      // meantime) and the group after it for its slots, so that neither waits; a batch's first
+      // groups ask at its first line.
+      const size_t place = ahead.Place();
+      if (place == 0) {
+        s.Index.PrefetchSlots(ahead.HashesFrom(0, 2 * kGroup));
+        s.Index.PrefetchItems(ahead.HashesFrom(0, kGroup));
+      }
+      if (place % kGroup == 0) {
+        s.Index.PrefetchItems(ahead.HashesFrom(place + kGroup, kGroup));
+        s.Index.PrefetchSlots(ahead.HashesFrom(place + 2 * kGroup, kGroup));
+      }
+      s.Index.InListOrder() ? SearchListByIndex(s, ahead.TextAt(place)) : SearchListByWalk(s);
     } else {
       ApplyRereadStep(s, s.Plan.At(ahead.Place()));
     }

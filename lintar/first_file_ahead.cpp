@@ -9,7 +9,6 @@ void FirstFileAhead::ReadBatch(TextFile& file) {
   starts_.assign(1, 0);
   hashes_.clear();
   next_ = 0;
-  ShortStr line;
   while (hashes_.size() < batch_lines_) {
     const bool at_end = vorn::AtEnd(file);
     if (int code = IoResult()) {
@@ -21,13 +20,13 @@ void FirstFileAhead::ReadBatch(TextFile& file) {
       file_ended_ = true;
       return;
     }
-    vorn::ReadLine(file, line);
+    const std::string_view line = ReadLineView(file);
     if (int code = IoResult()) {
       failed_ = Failed::kRead;
       failure_code_ = code;
       return;
     }
-    text_.insert(text_.end(), line.Data(), line.Data() + line.Length());
+    text_.insert(text_.end(), line.begin(), line.end());
     starts_.push_back(static_cast<uint32_t>(text_.size()));
     hashes_.push_back(hash_.Of(line, case_sensitive_));
   }
@@ -46,7 +45,11 @@ void FirstFileAhead::Read(ShortStr& line) {
   if (next_ == hashes_.size()) FatalError(failure_code_);
   const uint32_t length = starts_[next_ + 1] - starts_[next_];
   // A batch of empty lines has no text at all.
-  line = length ? ShortStr(std::string_view(text_.data() + starts_[next_], length)) : ShortStr();
+  if (length) {
+    line = std::string_view(text_.data() + starts_[next_], length);
+  } else {
+    line = ShortStr();
+  }
   ++next_;
 }
 

@@ -4,7 +4,9 @@
 // its code becomes the fatal error when the pass reaches the point where it happened.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +27,6 @@ class FirstFileAhead {
   // The next line, and its hash; pre: AtEnd was false.
   void Read(ShortStr& line);
   uint64_t Hash() const { return hashes_[next_ - 1]; }
-  // The hash of the line `k` lines after the one read last, or 0 past the batch.
-  uint64_t HashAhead(size_t k) const {
-    return next_ - 1 + k < hashes_.size() ? hashes_[next_ - 1 + k] : 0;
-  }
 
   // The batch as a whole: whether the next line read is its first, its lines and their
   // hashes, and the place in it of the line read last.
@@ -38,6 +36,11 @@ class FirstFileAhead {
     return {text_.data() + starts_[i], starts_[i + 1] - starts_[i]};
   }
   uint64_t HashAt(size_t i) const { return hashes_[i]; }
+  // The hashes of up to `count` lines from line `from` of the batch on.
+  std::span<const uint64_t> HashesFrom(size_t from, size_t count) const {
+    if (from >= hashes_.size()) return {};
+    return std::span<const uint64_t>(hashes_).subspan(from, std::min(count, hashes_.size() - from));
+  }
   size_t Place() const { return next_ - 1; }
 
  private:

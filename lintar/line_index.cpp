@@ -1,6 +1,8 @@
 // The comparer's index of the second file's lines by text, in host memory.
 #include "lintar/line_index.h"
 
+#include <algorithm>
+
 #include "engine/dos/console.h"
 #include "engine/toolkit/text.h"
 
@@ -17,30 +19,43 @@ void LineIndex::Append(LineItem* item) {
   if (size_ == 0) first_item_ = address;
   ++size_;
   if (!in_list_order_) return;
-  // A place must leave a bit for the run mark; no heap is that large.
+  // A place must leave a bit for the run mark (and for kMany); no heap is that large.
   if ((size_ > 1 && address <= last_item_) || PlaceOf(item) >> 31) {
     in_list_order_ = false;
-    entries_.Clear();
+    hashes_.Clear();
+    marks_.Clear();
     return;
   }
   const uint64_t hash = hash_->Of(item->View(), case_sensitive_);
   const bool continues =
-      size_ > 1 && hash == last_hash_ &&
+      size_ > 1 && hash == hashes_[hashes_.Size() - 1] &&
       EqualStr(reinterpret_cast<LineItem*>(last_item_)->View(), item->View(), case_sensitive_);
   last_item_ = address;
-  last_hash_ = hash;
-  entries_.Add(hash, PlaceOf(item) << 1 | (continues ? kContinuesRun : 0));
+  hashes_.PushBack(hash);
+  marks_.PushBack(PlaceOf(item) << 1 | (continues ? kContinuesRun : 0));
 }
 
 void LineIndex::Build() {
-  if (in_list_order_) entries_.Build();
+  if (!in_list_order_) return;
+  texts_.Build(
+      hashes_.Size(), [this](size_t i) { return hashes_[i]; },
+      [this](size_t i) { return marks_[i] >> 1; },
+      [this](size_t i) { return (marks_[i] & kContinuesRun) != 0; },
+      [this](uint32_t first, size_t i) {
+        return EqualStr(ItemAt(first)->View(), ItemAt(marks_[i] >> 1)->View(), case_sensitive_);
+      },
+      true);
+  hashes_.Clear();
+  marks_.Clear();
 }
 
 void LineIndex::Clear() {
   size_ = 0;
   in_list_order_ = true;
   first_item_ = last_item_ = nullptr;
-  entries_.Clear();
+  hashes_.Clear();
+  marks_.Clear();
+  texts_.Clear();
 }
 
 bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
@@ -54,39 +69,34 @@ bool LineIndex::SameKey(const LineItem* item, std::string_view key) const {
   return true;
 }
 
-// Entries of other texts with the same hash half may stand among the line's: each is confirmed
-// by its text. An entry that continues a run follows the entry of an item of its own text, so
-// only the first entry a pass looks at can be one whose run is not known yet.
-std::optional<LineIndex::Match> LineIndex::FindFrom(const ShortStr& line, uint64_t hash,
+// Slots of other texts whose hashes meet the line's stand among those the look-up passes: each
+// is confirmed by the text of its first item, so each text met costs one comparison.
+std::optional<LineIndex::Match> LineIndex::FindFrom(std::string_view line, uint64_t hash,
                                                     const LineItem* from) const {
-  if (!entries_.Built()) return std::nullopt;
   char buffer[ShortStr::kMaxLength];
-  const std::string_view key = LineKey(line.View(), case_sensitive_, buffer);
-  const Entries::Entry* end = entries_.BucketEnd(hash);
-  const Entries::Entry* first = entries_.First(hash);
-  const Entries::Entry* at =
-      Entries::Seek(first, end, uint64_t{Entries::High(hash)} << 32 | PlaceOf(from) << 1);
-  for (const Entries::Entry* e = at; e < end && Entries::Of(*e, hash); ++e) {
-    if (e != at && ContinuesRun(*e)) continue;
-    if (SameKey(ItemAt(*e), key)) return Match{ItemAt(*e), false};
-  }
-  for (const Entries::Entry* e = first; e < at; ++e) {
-    if (e != first && ContinuesRun(*e)) continue;
-    if (SameKey(ItemAt(*e), key)) return Match{ItemAt(*e), true};
-  }
-  return std::nullopt;
+  const std::string_view key = LineKey(line, case_sensitive_, buffer);
+  const std::span<const uint32_t> places =
+      texts_.Find(hash, [&](uint32_t first) { return SameKey(ItemAt(first), key); });
+  if (places.empty()) return std::nullopt;
+  const auto at = std::lower_bound(places.begin(), places.end(), PlaceOf(from));
+  if (at != places.end()) return Match{ItemAt(*at), false};
+  return Match{ItemAt(places[0]), true};
 }
 
-void LineIndex::Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3) const {
-  if (!entries_.Built()) return;
-  entries_.PrefetchDirectory(hash1);
-  entries_.PrefetchBucket(hash2);
-  const Entries::Entry* e3 = entries_.First(hash3);
-  if (e3 != entries_.BucketEnd(hash3) && Entries::Of(*e3, hash3)) {
-    // An item's text block follows it on the heap as it was loaded.
-    const auto* item = reinterpret_cast<const char*>(ItemAt(*e3));
-    __builtin_prefetch(item);
-    __builtin_prefetch(item + 64);
+void LineIndex::PrefetchSlots(std::span<const uint64_t> hashes) const {
+  for (uint64_t hash : hashes) texts_.PrefetchSlot(hash);
+}
+
+void LineIndex::PrefetchItems(std::span<const uint64_t> hashes) const {
+  for (uint64_t hash : hashes) {
+    if (std::optional<uint32_t> place = texts_.LikelyFirst(hash)) {
+      // An item's text block follows it on the heap as it was loaded: the two take up to
+      // three cache lines for a line of a few dozen characters.
+      const auto* item = reinterpret_cast<const char*>(ItemAt(*place));
+      __builtin_prefetch(item);
+      __builtin_prefetch(item + 64);
+      __builtin_prefetch(item + 128);
+    }
   }
 }
 

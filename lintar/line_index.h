@@ -1,20 +1,23 @@
-// The index beside the line list: for every item a hash of its key (the text as EqualStr
-// compares it) above its place on the heap, sorted, so that a search finds the item the
-// item-by-item walk would reach without walking. Kept in host memory, so that the DOS heap holds
-// exactly the list, and small: per item one 8-byte entry and a directory of about one word per
-// four items, 9 bytes an item in all, with no host allocation per item. The list's items stand
-// on the heap in list order (first fit, nothing released while the list is loaded), so the
-// place orders them as the list does; an item whose hash meets a line's is confirmed against
-// its text, once for a run of items of one text.
+// The index beside the line list: a table of the list's texts (each line's key, the text as
+// EqualStr compares it) by a hash of the key, with the places on the heap of the items that
+// hold each text, so that a search finds the item the item-by-item walk would reach without
+// walking: a look-up reads a slot and the item it leads to. Kept in host memory, so that the
+// DOS heap holds exactly the list, with no host allocation per item: per text a slot of 8 bytes
+// in a table at most half full, and for a text that more than one item holds the places of all
+// of them. The list's items stand on the heap in list order (first fit, nothing released while
+// the list is loaded), so the place orders them as the list does. A slot whose hash meets a
+// line's is confirmed against its text, once per text.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "beadlist/line_item.h"
 #include "engine/cells/short_str.h"
-#include "lintar/hash_entries.h"
+#include "lintar/growing_array.h"
+#include "lintar/key_slots.h"
 #include "lintar/line_key.h"
 
 namespace vorn {
@@ -43,28 +46,28 @@ class LineIndex {
   // The first item at or after the item `from`, else the first from the start, whose text
   // equals `line` under the case rule; none when no item holds it. `hash` is the index's
   // hash of `line`. Pre: InListOrder, `from` appended.
-  std::optional<Match> FindFrom(const ShortStr& line, uint64_t hash, const LineItem* from) const;
-  // Asks for the memory that FindFrom will read for texts of these hashes, in the order
-  // FindFrom reads it: the directory for the first, the entries for the second (its directory
-  // word read now) and the item with its text for the third.
-  void Prefetch(uint64_t hash1, uint64_t hash2, uint64_t hash3) const;
+  std::optional<Match> FindFrom(std::string_view line, uint64_t hash, const LineItem* from) const;
+  // Ask for the memory that FindFrom will read for texts of these hashes (the lines soon to be
+  // looked up), all of a group's at once so that their misses overlap: first the slots, later
+  // (reading the slots then) the items with their texts.
+  void PrefetchSlots(std::span<const uint64_t> hashes) const;
+  void PrefetchItems(std::span<const uint64_t> hashes) const;
 
   // Texts that FindFrom has compared with a line so far.
   uint64_t TextComparisons() const { return comparisons_; }
 
  private:
-  using Entries = HashEntries;
-  // An entry's number: the item's place, doubled, and 1 when the item's text is that of the
-  // item before it in the list (whose entry is then the one before it: same hash, next place).
+  // An appended item's mark: its place, doubled, and 1 when its text is that of the item
+  // before it in the list.
   static constexpr uint32_t kContinuesRun = 1;
-  static bool ContinuesRun(const Entries::Entry& e) { return Entries::Number(e) & kContinuesRun; }
+
   // Whether `item` has the text `key` (a key made by LineKey).
   bool SameKey(const LineItem* item, std::string_view key) const;
   uint32_t PlaceOf(const LineItem* item) const {
     return static_cast<uint32_t>(reinterpret_cast<const char*>(item) - first_item_);
   }
-  LineItem* ItemAt(const Entries::Entry& e) const {
-    return reinterpret_cast<LineItem*>(first_item_ + (Entries::Number(e) >> 1));
+  LineItem* ItemAt(uint32_t place) const {
+    return reinterpret_cast<LineItem*>(first_item_ + place);
   }
 
   bool case_sensitive_ = true;
@@ -73,8 +76,10 @@ class LineIndex {
   uint32_t size_ = 0;
   char* first_item_ = nullptr;  // the address the places are counted from
   char* last_item_ = nullptr;   // the item appended last
-  uint64_t last_hash_ = 0;      // and its hash
-  Entries entries_;             // by the items' places
+  // While loading, per appended item in list order: its hash and its mark.
+  GrowingArray<uint64_t> hashes_;
+  GrowingArray<uint32_t> marks_;
+  KeySlots texts_;  // once built: the texts, each with its items' places
   mutable uint64_t comparisons_ = 0;
 };
 

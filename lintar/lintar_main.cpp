@@ -15,6 +15,7 @@ void LintarMain(const BuildTexts& texts, SearchMethod search, SearchProbe* probe
   auto state = std::make_unique<LintarState>();
   LintarState& s = *state;
   if (probe && probe->hash) s.Hash = LineHash(probe->hash);
+  if (probe) s.MapSecondFile = probe->second_file_mapped;
 
   TextAttr = 10;
   WriteText(texts.title);

@@ -19,8 +19,10 @@ enum class SearchMethod { kIndexed, kReference };
 // comparison is over.
 struct SearchProbe {
   LineHash::Function hash = nullptr;  // in place of the run's keyed hash
-  uint64_t text_comparisons = 0;      // second-file texts the searches compared with a line
-  uint64_t plan_rounds = 0;           // rounds of the re-reading plans (at most two a batch)
+  // false: the re-reading plans read the second file at positions, as where it cannot be mapped
+  bool second_file_mapped = true;
+  uint64_t text_comparisons = 0;  // second-file texts the searches compared with a line
+  uint64_t plan_rounds = 0;       // rounds of the re-reading plans (at most two a batch)
 };
 
 void LintarMain(const BuildTexts& texts, SearchMethod search, SearchProbe* probe = nullptr);

@@ -47,7 +47,8 @@ struct LintarState {
   // the file would read next (Reread.Lines() at its end).
   RereadIndex Reread;
   uint32_t NextLine2 = 0;
-  RereadPlan Plan;  // the searches of the batch of first-file lines being compared
+  RereadPlan Plan;            // the searches of the batch of first-file lines being compared
+  bool MapSecondFile = true;  // the plans confirm in the second file mapped, where it can be
 
   // The comparison pass.
   uint32_t LineNo = 0;

@@ -66,11 +66,11 @@ void CountFirstFile(LintarState& s) {
   s.Lines1 = 0;
   s.DiffCount = 0;
   s.SameCount = 0;
+  // The lines up to the next progress line in one go: their texts are not used.
   while (!AtEndChecked(s.File1)) {
     if (s.Lines1 % 64 == 0) WriteLineCount(s.Lines1);
-    ReadLine(s.File1, s.Line1);
+    s.Lines1 += SkipLines(s.File1, 64 - s.Lines1 % 64);
     IoCheck();
-    ++s.Lines1;
   }
   CloseText(s.File1);
   IoCheck();

@@ -2,18 +2,19 @@
 // its position in the file and a hash of its key (the text as EqualStr compares it), so that a
 // search can go straight to the first line that may match instead of reading the file again
 // from its start. It holds no text: a line that may match is confirmed by reading it at its
-// position. About 17 bytes per line: the low half of each line's hash and of its position, one
-// sorted entry per line, and a bit that marks a line of the same text as the line before it.
+// position. Per line 8 bytes (the high half of its hash and the low half of its position), and
+// a table of the lines' hashes, each with the lines that have it in file order, of 16 to 32
+// bytes per distinct text; a line of the text of the line before it is never the first of its
+// text and is left out of the table, so a run of one text is asked about once.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "engine/dos/files.h"
 #include "lintar/growing_array.h"
-#include "lintar/hash_entries.h"
+#include "lintar/key_slots.h"
 #include "lintar/line_key.h"
 
 namespace vorn {
@@ -24,42 +25,46 @@ class RereadIndex {
   // hashed by `hash`. A failure ends the reading and stays pending for the caller.
   void Build(TextFile& file, bool case_sensitive, const LineHash& hash);
 
-  uint32_t Lines() const { return static_cast<uint32_t>(line_hash_.Size()); }
+  uint32_t Lines() const { return static_cast<uint32_t>(records_.Size()); }
   uint64_t PositionOf(uint32_t line) const;
   // False when `line` cannot equal a text of this hash.
   bool MayEqual(uint32_t line, uint64_t hash) const {
-    return line_hash_[line] == static_cast<uint32_t>(hash);
+    return records_[line].hash_high == static_cast<uint32_t>(hash >> 32);
   }
-  // Asks for the memory that FirstEqual will read for these hashes, soon (the directory) and
-  // sooner (the entries, reading the directory now).
-  void Prefetch(uint64_t soon, uint64_t sooner) const {
-    entries_.PrefetchDirectory(soon);
-    entries_.PrefetchBucket(sooner);
+  // For asking for the memory that FirstEqual will read for a hash, each step a few look-ups
+  // after the one before: the hash's slot in the table; the record of the line it most likely
+  // leads to (reading the slot now); that line, if any (reading the slot).
+  void PrefetchSlot(uint64_t hash) const { hashes_.PrefetchSlot(hash); }
+  void PrefetchRecord(uint64_t hash) const {
+    if (std::optional<uint32_t> line = hashes_.LikelyFirst(hash)) {
+      __builtin_prefetch(&records_[*line]);
+    }
   }
-  // Whether `line` has the text of the line before it.
-  bool ContinuesRun(uint32_t line) const { return (continues_[line / 64] >> (line % 64)) & 1; }
+  std::optional<uint32_t> LikelyFirst(uint64_t hash) const { return hashes_.LikelyFirst(hash); }
   // `hash` is the hash of a first-file line under the case rule of Build.
   // The first line, in file order, among those that may equal a text of this hash for which
   // `equal` (given a line number) is true; none when there is no such line. A line of the
-  // same text as the line before it is never the first of its text, so a run of one text is
-  // asked about once.
+  // same text as the line before it is never asked about.
   template <typename Equal>
   std::optional<uint32_t> FirstEqual(uint64_t hash, Equal equal) const {
-    using Entries = HashEntries;
-    const Entries::Entry* end = entries_.BucketEnd(hash);
-    for (const Entries::Entry* e = entries_.First(hash); e < end && Entries::Of(*e, hash); ++e) {
-      const uint32_t line = Entries::Number(*e);
-      if (MayEqual(line, hash) && !ContinuesRun(line) && equal(line)) return line;
+    const auto high = static_cast<uint32_t>(hash >> 32);
+    for (uint32_t line :
+         hashes_.Find(hash, [&](uint32_t first) { return records_[first].hash_high == high; })) {
+      if (equal(line)) return line;
     }
     return std::nullopt;
   }
 
  private:
-  GrowingArray<uint32_t> line_hash_;   // per line: the low half of its hash
-  GrowingArray<uint32_t> low_offset_;  // per line: the low half of its position
+  // Per line what a search reads of it together: the high half of its hash and the low half of
+  // its position.
+  struct Record {
+    uint32_t hash_high;
+    uint32_t offset_low;
+  };
+  GrowingArray<Record> records_;
   std::vector<uint32_t> high_starts_;  // the first line at or past each further 4 GiB
-  GrowingArray<uint64_t> continues_;   // per line a bit: ContinuesRun
-  HashEntries entries_;                // of the lines
+  KeySlots hashes_;                    // the lines by hash
 };
 
 }  // namespace vorn

@@ -1,5 +1,5 @@
 // Working out a batch of re-reading searches through the index, with the matches confirmed in
-// one sweep over the second file.
+// the second file mapped into memory as they are met, or else in one sweep over the file.
 #include "lintar/reread_plan.h"
 
 #include <algorithm>
@@ -12,15 +12,33 @@ namespace vorn {
 // The search compares the next line (at the end: the line read last, none when no line was
 // ever read), then on a mismatch the lines from the first on until the first match, which it
 // reads on from; without a match it stays at the end.
-template <typename Equal>
+template <typename Equal, typename PrefetchText>
 void RereadPlan::Work(const RereadIndex& index, const FirstFileAhead& batch, size_t from,
-                      uint32_t next_line2, Equal equal) {
-  constexpr size_t kSoon = 8, kSooner = 4;  // look-ups ask for their memory ahead
+                      uint32_t next_line2, Equal equal, PrefetchText prefetch_text) {
   const uint32_t lines = index.Lines();
   const size_t count = batch.BatchLines();
   for (size_t place = from; place < count; ++place) {
-    index.Prefetch(place + kSoon < count ? batch.HashAt(place + kSoon) : 0,
-                   place + kSooner < count ? batch.HashAt(place + kSooner) : 0);
+    // The look-ups of a group of lines ask for their memory all at once, so that their misses
+    // overlap, a step at a time: a group's slots three groups ahead of it, the records they
+    // lead to two groups ahead (when the slots have come), the texts one group ahead.
+    if ((place - from) % kGroup == 0) {
+      auto ask = [&](size_t group, auto step) {
+        for (size_t i = group; i < std::min(count, group + kGroup); ++i) step(batch.HashAt(i));
+      };
+      auto slots = [&](uint64_t hash) { index.PrefetchSlot(hash); };
+      auto records = [&](uint64_t hash) { index.PrefetchRecord(hash); };
+      auto texts = [&](uint64_t hash) {
+        if (std::optional<uint32_t> line = index.LikelyFirst(hash)) prefetch_text(*line);
+      };
+      if (place == from) {
+        for (size_t g = 0; g < 3; ++g) ask(place + g * kGroup, slots);
+        for (size_t g = 0; g < 2; ++g) ask(place + g * kGroup, records);
+        ask(place, texts);
+      }
+      ask(place + 3 * kGroup, slots);
+      ask(place + 2 * kGroup, records);
+      ask(place + kGroup, texts);
+    }
     const uint64_t hash = batch.HashAt(place);
     Step step{false, false, false, lines, 0};
     const bool has_next = next_line2 < lines;
@@ -60,9 +78,8 @@ size_t RereadPlan::FirstWrongMatch(const RereadIndex& index, TextFile& file2, bo
     return a.position < b.position || (a.position == b.position && a.place < b.place);
   });
   size_t first_wrong = steps_.size();
-  ShortStr line;
   for (Confirm& c : to_confirm_) {
-    ReadLineAt(file2, c.position, line);
+    const std::string_view line = LineAt(file2, c.position);
     IoCheck();
     ++comparisons_;
     c.equal = EqualStr(batch.TextAt(c.place), line, case_sensitive);
@@ -80,8 +97,7 @@ bool RereadPlan::Confirmed(const RereadIndex& index, TextFile& file2, bool case_
                            const FirstFileAhead& batch, size_t place, uint32_t line) {
   auto [it, fresh] = known_.try_emplace(PairKey(place, line), false);
   if (fresh) {
-    ShortStr text;
-    ReadLineAt(file2, index.PositionOf(line), text);
+    const std::string_view text = LineAt(file2, index.PositionOf(line));
     IoCheck();
     ++comparisons_;
     it->second = EqualStr(batch.TextAt(place), text, case_sensitive);
@@ -89,19 +105,41 @@ bool RereadPlan::Confirmed(const RereadIndex& index, TextFile& file2, bool case_
   return it->second;
 }
 
+bool RereadPlan::EqualInMemory(const RereadIndex& index, TextFile& file2, bool case_sensitive,
+                               const FirstFileAhead& batch, size_t place, uint32_t line) {
+  const std::string_view text = LineAt(file2, index.PositionOf(line));
+  IoCheck();
+  ++comparisons_;
+  return EqualStr(batch.TextAt(place), text, case_sensitive);
+}
+
 void RereadPlan::Make(const RereadIndex& index, TextFile& file2, bool case_sensitive,
-                      const FirstFileAhead& batch, uint32_t next_line2) {
+                      const FirstFileAhead& batch, uint32_t next_line2, bool in_memory) {
   steps_.resize(batch.BatchLines());
+  if (in_memory && MapForPositions(file2)) {
+    ++rounds_;
+    Work(
+        index, batch, 0, next_line2,
+        [&](size_t place, uint32_t line) {
+          return EqualInMemory(index, file2, case_sensitive, batch, place, line);
+        },
+        [&](uint32_t line) { PrefetchLineAt(file2, index.PositionOf(line)); });
+    return;
+  }
   known_.clear();
-  Work(index, batch, 0, next_line2, [](size_t, uint32_t) { return true; });
+  auto no_text = [](uint32_t) {};
+  Work(
+      index, batch, 0, next_line2, [](size_t, uint32_t) { return true; }, no_text);
   ++rounds_;
   const size_t wrong = FirstWrongMatch(index, file2, case_sensitive, batch, 0);
   if (wrong == steps_.size()) return;
   ++rounds_;
-  Work(index, batch, wrong, wrong ? steps_[wrong - 1].next_line2 : next_line2,
-       [&](size_t place, uint32_t line) {
-         return Confirmed(index, file2, case_sensitive, batch, place, line);
-       });
+  Work(
+      index, batch, wrong, wrong ? steps_[wrong - 1].next_line2 : next_line2,
+      [&](size_t place, uint32_t line) {
+        return Confirmed(index, file2, case_sensitive, batch, place, line);
+      },
+      no_text);
 }
 
 }  // namespace vorn

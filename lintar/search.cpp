@@ -31,7 +31,7 @@ void SearchListByWalk(LintarState& s) {
 // last one, after a wrap) cyclically until the first match m. So: a wrap happens when the
 // search starts past the last item, when m lies before p, or when nothing matches; Identical
 // survives only a match at the first item compared.
-void SearchListByIndex(LintarState& s) {
+void SearchListByIndex(LintarState& s, std::string_view line1) {
   if (s.Index.Size() == 0) {
     s.SameOrder = false;
     return;
@@ -41,7 +41,7 @@ void SearchListByIndex(LintarState& s) {
     s.SameOrder = false;
     first_compared = static_cast<LineItem*>(s.List->Head()->GetNext());
   }
-  std::optional<LineIndex::Match> match = s.Index.FindFrom(s.Line1, s.Line1Hash, first_compared);
+  std::optional<LineIndex::Match> match = s.Index.FindFrom(line1, s.Line1Hash, first_compared);
   if (!match) {
     s.SameOrder = false;
     s.Identical = false;

@@ -13,8 +13,9 @@ namespace vorn {
 // does not match. Cur is left after the match.
 void SearchListByWalk(LintarState& s);
 // In-memory mode through the index: the same item, the same Cur and the same verdicts as the
-// walk, without walking.
-void SearchListByIndex(LintarState& s);
+// walk, without walking. `line1` is Line1's text where it was read (which the search reads
+// sooner than the copy just made of it in Line1).
+void SearchListByIndex(LintarState& s, std::string_view line1);
 // Re-reading mode: the next line of the second file first; on a mismatch the second file is
 // read again from its start.
 void SearchByRereading(LintarState& s);

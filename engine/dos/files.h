@@ -41,14 +41,25 @@ void CreateText(TextFile& file);
 // Reads one line into `line`: it ends at CR, LF or CR LF; at most 255 characters are kept and
 // the rest of a longer line is skipped. Ctrl-Z or the physical end ends the file.
 void ReadLine(TextFile& file, ShortStr& line);
+// ReadLine without the copy: the line's text in place, valid until the next read of `file`.
+std::string_view ReadLineView(TextFile& file);
 bool AtEnd(TextFile& file);
+// Reads up to `count` lines as ReadLine reads them (each after an AtEnd that is false) and keeps
+// nothing of them: the number of lines read, fewer only where the file ends or a read fails.
+uint32_t SkipLines(TextFile& file, uint32_t count);
 void CloseText(TextFile& file);
 // Reading at positions of a file open for reading: TextPosition is the offset, in the file that
 // is actually read, of the next unread byte (the start of the line ReadLine reads next);
-// ReadLineAt reads the text of the line that starts at `position` (as ReadLine would read it
-// there) without moving where ReadLine goes on.
+// LineAt is the text of the line that starts at `position` (as ReadLine would read it there),
+// in place and valid until the next read of the file, without moving where ReadLine goes on.
+// MapForPositions maps a regular file (or the spool of an input read once) into memory for
+// LineAt, where the address space has room for it, so that a read at a position costs no copy
+// and no call into the host: true when it is mapped, until the file is closed. PrefetchLineAt
+// asks for the memory that LineAt will read at a position of a mapped file.
 uint64_t TextPosition(TextFile& file);
-void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line);
+std::string_view LineAt(TextFile& file, uint64_t position);
+bool MapForPositions(TextFile& file);
+void PrefetchLineAt(const TextFile& file, uint64_t position);
 
 void WriteText(TextFile& file, std::string_view text);
 void WriteChar(TextFile& file, uint8_t c);

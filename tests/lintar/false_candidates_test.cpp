@@ -28,12 +28,13 @@ class FalseCandidatesTest : public LintarTest {
   // The pair written, compared through the indexes under `hash` (none: the keyed one) and by
   // the reference, with the same screen and output file from both.
   Counted Compare(const std::vector<std::string>& first, const std::vector<std::string>& second,
-                  uint32_t heap_bytes, LineHash::Function hash) {
+                  uint32_t heap_bytes, LineHash::Function hash, bool mapped = true) {
     WriteFile("ONE.TXT", DosLines(first));
     WriteFile("TWO.TXT", DosLines(second));
     const std::vector<std::string> args = {"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"};
     Counted counted;
     counted.probe.hash = hash;
+    counted.probe.second_file_mapped = mapped;
     Options options;
     options.heap_bytes = heap_bytes;
     options.program = &ProbedLintar(counted.probe);
@@ -86,34 +87,41 @@ TEST_F(FalseCandidatesTest, InMemoryEachTextMetCostsOneComparisonAndARunIsMetOnc
 
 TEST_F(FalseCandidatesTest, RereadingRoundsDoNotGrowWithTheTextsThatDiffer) {
   constexpr int kMissing = 40;
-  for (int distinct : {5, 200}) {
-    for (int repeats : {1, 500}) {
-      SCOPED_TRACE(testing::Message() << distinct << " texts, a run of " << repeats);
-      Counted c =
-          Compare(Missing(kMissing), SecondWithARun(distinct, repeats), kRereadingHeap, &OneHash);
-      ASSERT_NE(c.run.LineStartingWith("Lines Read: ").find("Turbo: OFF"), std::string::npos);
-      // One batch: the sweep that finds the first texts taken wrongly, then one round that
-      // confirms as it goes.
-      EXPECT_EQ(c.probe.plan_rounds, 2u);
-      // Each search: its next line or the last, then each text once from the first line on;
-      // the sweep's comparisons are not made again.
-      EXPECT_LE(c.probe.text_comparisons, uint64_t{kMissing} * (distinct + 3));
-      EXPECT_GE(c.probe.text_comparisons, uint64_t{kMissing} * distinct);
+  for (bool mapped : {true, false}) {
+    for (int distinct : {5, 200}) {
+      for (int repeats : {1, 500}) {
+        SCOPED_TRACE(testing::Message() << distinct << " texts, a run of " << repeats
+                                        << (mapped ? ", mapped" : ", read at positions"));
+        Counted c = Compare(Missing(kMissing), SecondWithARun(distinct, repeats), kRereadingHeap,
+                            &OneHash, mapped);
+        ASSERT_NE(c.run.LineStartingWith("Lines Read: ").find("Turbo: OFF"), std::string::npos);
+        // One batch. Mapped: one round that confirms as it goes. Read at positions: the sweep
+        // that finds the first texts taken wrongly, then one round that confirms as it goes.
+        EXPECT_EQ(c.probe.plan_rounds, mapped ? 1u : 2u);
+        // Each search: its next line or the last, then each text once from the first line on;
+        // the sweep's comparisons are not made again.
+        EXPECT_LE(c.probe.text_comparisons, uint64_t{kMissing} * (distinct + 3));
+        EXPECT_GE(c.probe.text_comparisons, uint64_t{kMissing} * distinct);
+      }
     }
   }
 }
 
-// A first file of two batches, half its lines found, under one hash: two rounds a batch.
+// A first file of two batches, half its lines found, under one hash: at most two rounds a
+// batch (one where the second file is mapped).
 TEST_F(FalseCandidatesTest, RereadingTakesAtMostTwoRoundsABatch) {
   std::vector<std::string> first;
   for (int i = 0; i < 40000; ++i) {
     first.push_back(i % 2 ? "missing " + std::to_string(i % 7) : "second " + std::to_string(i % 3));
   }
-  Counted c = Compare(first, SecondWithARun(3, 50), kRereadingHeap, &OneHash);
-  ASSERT_TRUE(c.run.Shows(" Number of Different Lines: 20000"));
-  EXPECT_LE(c.probe.plan_rounds, 4u);
-  // Per line its next line and the four texts of the second file at most.
-  EXPECT_LE(c.probe.text_comparisons, uint64_t{40000} * 5);
+  for (bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read at positions");
+    Counted c = Compare(first, SecondWithARun(3, 50), kRereadingHeap, &OneHash, mapped);
+    ASSERT_TRUE(c.run.Shows(" Number of Different Lines: 20000"));
+    EXPECT_LE(c.probe.plan_rounds, mapped ? 2u : 4u);
+    // Per line its next line and the four texts of the second file at most.
+    EXPECT_LE(c.probe.text_comparisons, uint64_t{40000} * 5);
+  }
 }
 
 // Under the keyed hash of the test machine's seed, texts meet only where they are equal.

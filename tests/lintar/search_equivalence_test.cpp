@@ -33,18 +33,21 @@ std::vector<std::string> RandomLines(std::mt19937& rng, int count, int kinds) {
 }
 
 // The heap for each mode: the real-mode heap holds every second file of these rounds; 330 bytes
-// hold the list and a short line or two, so that the rest is read from the file again.
+// hold the list and a short line or two, so that the rest is read from the file again, with the
+// second file mapped into memory or read at positions as where it cannot be mapped.
 struct Mode {
   const char* name;
   uint32_t heap_bytes;
   const char* turbo;
+  bool mapped;
 };
 // Names the mode in test listings, instead of the bytes of the struct.
 void PrintTo(const Mode& mode, std::ostream* out) {
   *out << mode.name;
 }
-const Mode kModes[] = {{"in memory", kRealModeHeapBytes, "Turbo: ON"},
-                       {"re-reading", 330, "Turbo: OFF"}};
+const Mode kModes[] = {{"in memory", kRealModeHeapBytes, "Turbo: ON", true},
+                       {"re-reading", 330, "Turbo: OFF", true},
+                       {"re-reading at positions", 330, "Turbo: OFF", false}};
 
 class SearchEquivalenceModeTest : public LintarTest, public ::testing::WithParamInterface<Mode> {};
 
@@ -84,6 +87,7 @@ TEST_P(SearchEquivalenceHashTest, IndexFindsWhatTheReferenceFinds) {
   const auto& [mode, hash] = GetParam();
   SearchProbe probe;
   probe.hash = hash.function;
+  probe.second_file_mapped = mode.mapped;
   std::mt19937 rng(20240611);
   int suffixes_seen[3] = {0, 0, 0};  // none, same order, identical
   int rounds_in_mode = 0;
@@ -171,8 +175,11 @@ TEST_P(SearchEquivalenceModeTest, AFailedReadOfTheFirstFileStopsAtTheSameLine) {
   WriteFile("TWO.TXT", DosLines({"line 1", "line 2", "other", "more", "and more"}));
   // 700 reads in the counting pass, then the pass fails at its 301st and 601st read.
   for (const char* faults : {"read:ONE.TXT:161:1000", "read:ONE.TXT:161:1300"}) {
+    SearchProbe probe;
+    probe.second_file_mapped = mode.mapped;
     Options options;
     options.heap_bytes = mode.heap_bytes;
+    options.program = &ProbedLintar(probe);
     options.faults = faults;
     Remove("OUT.TXT");
     LintarRun indexed = Run({"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"}, options);
@@ -223,8 +230,11 @@ TEST_P(SearchEquivalenceModeTest, LinesWhoseHashesMeetAreToldApartByTheirText) {
            {std::vector<std::string>{}, {"/c"}, {"/="}, {"/c", "/="}}) {
         std::vector<std::string> args = {"D:\\ONE.TXT", "D:\\TWO.TXT", "D:\\OUT.TXT"};
         args.insert(args.end(), switches.begin(), switches.end());
+        SearchProbe probe;
+        probe.second_file_mapped = mode.mapped;
         Options options;
         options.heap_bytes = mode.heap_bytes;
+        options.program = &ProbedLintar(probe);
         LintarRun indexed = Run(args, options);
         std::string indexed_out = ReadFile("OUT.TXT");
         options.program = &kLintarReference;

@@ -17,6 +17,7 @@
 #include "engine/host/files/dos_path.h"
 #include "engine/host/ending/exit_lines.h"
 #include "engine/host/listing_reader.h"
+#include "engine/host/files/mapped_file.h"
 #include "engine/host/files/text_run.h"
 #include "engine/host/files/text_spool.h"
 #include "engine/host/files/waiting_read.h"
@@ -124,16 +125,31 @@ struct TextFile::State {
   bool physical_end = false;
   bool regular = false;      // reading a regular file (or a spool), which never waits in poll
   bool interrupted = false;  // the last OpenText was cut short by a waiting key
-  ExitLines exit_lines;  // writing: what a signal that ends the program still writes
-  // Reading at positions: the bytes of the file from window_offset on.
+  ExitLines exit_lines;      // writing: what a signal that ends the program still writes
+  ShortStr gathered;         // reading: a line that did not stand whole in the buffer
+  // Reading at positions: the file mapped as it was when first read so (a regular file or a
+  // spool), and the bytes of the file from window_offset on, for what the mapping lacks.
+  MappedFile mapped;
+  bool map_tried = false;
   std::vector<char> window;
   uint64_t window_offset = 0;
+
+  // Reading at positions: maps the file, once per open; nothing where it cannot be mapped.
+  void MapForPositions() {
+    if (map_tried) return;
+    map_tried = true;
+    struct stat st;
+    if (regular && fstat(fd, &st) == 0 && st.st_size > 0) {
+      mapped.Map(fd, static_cast<uint64_t>(st.st_size));
+    }
+  }
 
   // Reading: makes a byte available unless the file has ended; false at the end. A read that
   // waits keeps the screen drawn (a terminal is waited for in poll, a stalled regular file is
   // watched by the frame ticker); it is not cut short by keys.
-  bool Fill() {
-    if (pos < end) return true;
+  bool Fill() { return pos < end || Refill(); }
+  // Fill's read, out of the way of the bytes read from the buffer.
+  [[gnu::noinline]] bool Refill() {
     if (physical_end) return false;
     bool key = false;
     ssize_t n = WaitingRead(M(), fd, regular ? WaitHow::kAtOnce : WaitHow::kPoll, buffer.data(),
@@ -147,6 +163,16 @@ struct TextFile::State {
     if (n < 0) Fail(DosCodeOfErrno(errno));
     physical_end = true;
     return false;
+  }
+  // Reading: the number of bytes from pos on before the next one that ends text, or to end.
+  size_t RunLength() const { return TextRunLength(buffer.data() + pos, end - pos); }
+  // Reading: moves past the CR, LF or CR LF at pos that ends a line; a Ctrl-Z there stays
+  // unread, as the file has ended. Pre: pos < end, at a byte that ends text.
+  void PassLineEnd() {
+    const char c = buffer[pos];
+    if (c == kCtrlZ) return;
+    ++pos;
+    if (c == '\r' && Fill() && buffer[pos] == '\n') ++pos;
   }
   // Writing: sends the buffered bytes to the file; with `whole_lines` (a full buffer) only up
   // to the last line end, keeping the line begun, so that the file holds whole lines whenever
@@ -218,6 +244,8 @@ void CloseHost(TextFile::State& s) {
   s.mode = TextFile::State::Mode::kClosed;
   s.buffer.clear();
   s.buffer.shrink_to_fit();
+  s.mapped.Unmap();
+  s.map_tried = false;
   s.window.clear();
   s.window.shrink_to_fit();
 }
@@ -291,40 +319,67 @@ void CreateText(TextFile& file) {
   Register(file);
 }
 
-void ReadLine(TextFile& file, ShortStr& line) {
-  line = ShortStr();
-  if (Pending()) return;
-  TextFile::State& s = *file.state;
-  if (s.console) {
-    ReadLine(line, ShortStr::kMaxLength);
-    return;
-  }
-  if (s.mode != TextFile::State::Mode::kRead) return Fail(104);  // file not open for input
-  // Only look at the name when there are rules: this runs once per line read.
-  FaultRules& faults = M().faults;
-  if (!faults.Empty()) {
-    if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
-  }
-  bool first_part = true;
+namespace {
+// A line that does not stand whole in the buffer with the byte after its end: it crosses the
+// buffer's end, or its last byte ends it (a CR then may have its LF in the next read, which
+// refills the buffer). Gathered into a line of its own. Pre: `k` bytes from pos on are text.
+std::string_view GatherLine(TextFile::State& s, size_t k) {
+  s.gathered = std::string_view(s.buffer.data() + s.pos, k);
+  s.pos += k;
   while (s.Fill()) {
-    // The buffered part of the line in one go; only a line that crosses the buffer's end has
-    // a second part.
-    const char* start = s.buffer.data() + s.pos;
-    size_t k = TextRunLength(start, s.end - s.pos);
-    if (first_part) {
-      line = std::string_view(start, k);
-      first_part = false;
-    } else {
-      line += std::string_view(start, k);
+    if (kEndsText[static_cast<uint8_t>(s.buffer[s.pos])]) {
+      s.PassLineEnd();
+      break;
     }
-    s.pos += k;
-    if (s.pos == s.end) continue;
-    char c = s.buffer[s.pos];
-    if (c == kCtrlZ) break;  // stays unread: the file has ended
-    ++s.pos;
-    if (c == '\r' && s.Fill() && s.buffer[s.pos] == '\n') ++s.pos;
-    break;
+    const size_t n = s.RunLength();
+    s.gathered += std::string_view(s.buffer.data() + s.pos, n);
+    s.pos += n;
   }
+  return s.gathered.View();
+}
+}  // namespace
+
+std::string_view ReadLineView(TextFile& file) {
+  Machine& m = M();
+  if (m.io_result != 0) return {};
+  TextFile::State& s = *file.state;
+  if (s.console) [[unlikely]] {
+    ReadLine(s.gathered, ShortStr::kMaxLength);
+    return s.gathered.View();
+  }
+  if (s.mode != TextFile::State::Mode::kRead) [[unlikely]] {
+    Fail(104);  // file not open for input
+    return {};
+  }
+  // Only look at the name when there are rules: this runs once per line read.
+  if (!m.faults.Empty()) [[unlikely]] {
+    if (int code = m.faults.Check(FaultOp::kRead, LastName(s.dos_name))) {
+      Fail(code);
+      return {};
+    }
+  }
+  if (!s.Fill()) return {};
+  // Most lines stand whole in the buffer, with the byte after their end: given where they are.
+  const char* start = s.buffer.data() + s.pos;
+  const size_t left = s.end - s.pos;
+  const size_t k = TextRunLength(start, left);
+  if (k + 1 >= left) [[unlikely]] {
+    return GatherLine(s, k);
+  }
+  const char c = start[k];
+  s.pos += k;
+  if (c != kCtrlZ) s.pos += 1 + (c == '\r' && start[k + 1] == '\n');  // a Ctrl-Z stays unread
+  return {start, std::min<size_t>(k, ShortStr::kMaxLength)};
+}
+
+void ReadLine(TextFile& file, ShortStr& line) {
+  line = ReadLineView(file);
+}
+
+uint32_t SkipLines(TextFile& file, uint32_t count) {
+  uint32_t done = 0;
+  for (; done < count && !AtEnd(file); ++done) ReadLineView(file);
+  return done;
 }
 
 uint64_t TextPosition(TextFile& file) {
@@ -332,16 +387,27 @@ uint64_t TextPosition(TextFile& file) {
   return s.buffer_offset + s.pos;
 }
 
-void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line) {
-  line = ShortStr();
-  if (Pending()) return;
+std::string_view LineAt(TextFile& file, uint64_t position) {
+  if (Pending()) return {};
   TextFile::State& s = *file.state;
-  if (s.mode != TextFile::State::Mode::kRead || s.console) return Fail(104);
+  if (s.mode != TextFile::State::Mode::kRead || s.console) {
+    Fail(104);
+    return {};
+  }
   FaultRules& faults = M().faults;
   if (!faults.Empty()) {
-    if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) return Fail(code);
+    if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) {
+      Fail(code);
+      return {};
+    }
   }
-  // A line's text is its first 255 bytes at most: the window must hold them, or the file's end.
+  // A line's text is its first 255 bytes at most: the mapping or the window must hold them, or
+  // the file's end. The last bytes of the file as it was mapped are read again, as the file
+  // may have grown since.
+  if (position <= s.mapped.Size() && s.mapped.Size() - position >= ShortStr::kMaxLength) {
+    const char* start = s.mapped.Data() + position;
+    return {start, TextRunLength(start, ShortStr::kMaxLength)};
+  }
   const uint64_t window_end = s.window_offset + s.window.size();
   const bool held = !s.window.empty() && position >= s.window_offset &&
                     (position + ShortStr::kMaxLength <= window_end ||
@@ -355,7 +421,8 @@ void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         s.window.clear();
-        return Fail(DosCodeOfErrno(errno));
+        Fail(DosCodeOfErrno(errno));
+        return {};
       }
       if (n == 0) break;
       got += static_cast<size_t>(n);
@@ -365,8 +432,19 @@ void ReadLineAt(TextFile& file, uint64_t position, ShortStr& line) {
   }
   const char* start = s.window.data() + (position - s.window_offset);
   size_t avail = s.window.size() - (position - s.window_offset);
-  line =
-      std::string_view(start, TextRunLength(start, std::min<size_t>(avail, ShortStr::kMaxLength)));
+  return {start, TextRunLength(start, std::min<size_t>(avail, ShortStr::kMaxLength))};
+}
+
+bool MapForPositions(TextFile& file) {
+  TextFile::State& s = *file.state;
+  if (s.mode != TextFile::State::Mode::kRead || s.console) return false;
+  s.MapForPositions();
+  return s.mapped.Mapped();
+}
+
+void PrefetchLineAt(const TextFile& file, uint64_t position) {
+  const MappedFile& mapped = file.state->mapped;
+  if (position < mapped.Size()) __builtin_prefetch(mapped.Data() + position);
 }
 
 bool InterruptedByKey(const TextFile& file) {

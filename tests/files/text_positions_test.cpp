@@ -1,0 +1,173 @@
+// Reading text lines in place and at positions: every kind of line end at every place around the
+// ends of the read buffer reads as the line rules say, by ReadLine, ReadLineView and SkipLines
+// alike; LineAt at the position of each line reads that line, from the file mapped into memory
+// and from the file read at positions; and a mapped file that shrinks under the program reads
+// as zeros where it lost its bytes instead of ending the program with SIGBUS.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/dos/files.h"
+#include "engine/host/files/text_run.h"
+#include "temp_tree.h"
+
+namespace vorn {
+namespace {
+
+// The lines of `content` by the rules of a text file, told byte by byte: a line ends at CR, LF
+// or CR LF, is kept to its first 255 characters, and Ctrl-Z or the end ends the file.
+std::vector<std::string> LinesByTheRules(const std::string& content) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < content.size() && content[i] != kCtrlZ) {
+    size_t j = i;
+    while (j < content.size() && !kEndsText[static_cast<uint8_t>(content[j])]) ++j;
+    lines.push_back(content.substr(i, std::min<size_t>(j - i, ShortStr::kMaxLength)));
+    if (j < content.size() && content[j] == kCtrlZ) break;
+    if (j < content.size()) {
+      const bool cr_lf = content[j] == '\r' && j + 1 < content.size() && content[j + 1] == '\n';
+      j += cr_lf ? 2 : 1;
+    }
+    i = j;
+  }
+  return lines;
+}
+
+class TextPositionsTest : public TempTree {
+ protected:
+  struct Read {
+    std::vector<std::string> lines;
+    std::vector<uint64_t> positions;  // where each line starts
+  };
+  // Every line of D:\in.txt in place, with its position.
+  Read ReadInPlace(TextFile& f) {
+    Read read;
+    while (!AtEnd(f) && read.lines.size() < 1000000) {
+      read.positions.push_back(TextPosition(f));
+      read.lines.emplace_back(ReadLineView(f));
+    }
+    EXPECT_EQ(IoResult(), 0);
+    return read;
+  }
+  void Open(TextFile& f) {
+    AssignText(f, "D:\\in.txt");
+    OpenText(f);
+    ASSERT_EQ(IoResult(), 0);
+  }
+};
+
+// Texts whose line ends of every kind stand at every place near 256 KiB and 768 KiB, where a
+// read buffer of 256 KiB ends, after short lines or one long line.
+std::vector<std::string> TextsAroundBufferEnds() {
+  std::vector<std::string> texts;
+  const std::string ends[] = {"\r", "\n", "\r\n", "\n\r", "\r\r\n", "\x1A", "\r\x1A"};
+  for (size_t boundary : {size_t{1} << 18, size_t{3} << 18}) {
+    for (int shift = -3; shift <= 3; ++shift) {
+      for (const std::string& end : ends) {
+        for (bool short_lines : {true, false}) {
+          std::string text;
+          const size_t at = boundary + shift;
+          if (short_lines) {
+            while (text.size() + 7 < at) text += "line\r\n";
+          }
+          text += std::string(at - text.size(), 'x');
+          texts.push_back(text + end + "tail\r\nlast");
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+TEST_F(TextPositionsTest, LinesInPlaceAndSkippedReadByTheLineRulesAcrossBufferEnds) {
+  for (const std::string& text : TextsAroundBufferEnds()) {
+    Write("in.txt", text);
+    const std::vector<std::string> expected = LinesByTheRules(text);
+    SCOPED_TRACE(testing::Message() << text.size() << " bytes, " << expected.size() << " lines");
+    TextFile f;
+    Open(f);
+    EXPECT_EQ(ReadInPlace(f).lines, expected);
+    CloseText(f);
+    Open(f);
+    std::vector<std::string> copied;
+    ShortStr line;
+    while (!AtEnd(f)) {
+      ReadLine(f, line);
+      copied.push_back(line.Str());
+    }
+    EXPECT_EQ(copied, expected);
+    CloseText(f);
+    // Skipped in steps of 64, as the comparer counts, and of 1.
+    for (uint32_t step : {64u, 1u}) {
+      Open(f);
+      size_t skipped = 0;
+      while (!AtEnd(f)) skipped += SkipLines(f, step);
+      EXPECT_EQ(skipped, expected.size()) << step;
+      CloseText(f);
+    }
+    EXPECT_EQ(IoResult(), 0);
+  }
+}
+
+TEST_F(TextPositionsTest, ALineAtItsPositionReadsAsItWasReadMappedOrNot) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) {
+    text += i % 7 ? "line " + std::to_string(i) : std::string(300 + i % 50, 'L');
+    text += i % 3 ? "\r\n" : "\n";
+  }
+  text += "last, without end";
+  Write("in.txt", text);
+  for (bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read at positions");
+    TextFile f;
+    Open(f);
+    const Read read = ReadInPlace(f);
+    ASSERT_EQ(read.lines, LinesByTheRules(text));
+    if (mapped) {
+      ASSERT_TRUE(MapForPositions(f));
+    } else {
+      // A fresh open that is never mapped reads at positions.
+      CloseText(f);
+      Open(f);
+    }
+    // Backwards, so that a read never finds its line in what the one before brought in.
+    for (size_t i = read.lines.size(); i-- > 0;) {
+      if (mapped) PrefetchLineAt(f, read.positions[i]);
+      ASSERT_EQ(std::string(LineAt(f, read.positions[i])), read.lines[i]) << i;
+    }
+    EXPECT_EQ(IoResult(), 0);
+    CloseText(f);
+  }
+}
+
+TEST_F(TextPositionsTest, AMappedFileThatShrinksReadsAsZerosWhereItLostItsBytes) {
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGBUS, nullptr, &before), 0);
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Write("in.txt", text);
+  TextFile f;
+  Open(f);
+  const Read read = ReadInPlace(f);
+  ASSERT_TRUE(MapForPositions(f));
+  const uint64_t late = read.positions[90000];
+  EXPECT_EQ(std::string(LineAt(f, late)), "line 90000");
+  ASSERT_EQ(truncate(Host("in.txt").c_str(), 4096), 0);
+  // The pages past the new end are gone: they read as zeros, which no line end stops.
+  EXPECT_EQ(std::string(LineAt(f, late)), std::string(ShortStr::kMaxLength, '\0'));
+  EXPECT_EQ(std::string(LineAt(f, read.positions[1])), "line 1");
+  EXPECT_EQ(IoResult(), 0);
+  CloseText(f);
+  // Unmapped, the program's SIGBUS handling is the one it had.
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(SIGBUS, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
+  EXPECT_EQ(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
+}
+
+}  // namespace
+}  // namespace vorn
