@@ -1,9 +1,9 @@
 // The table both line indexes are made of: the distinct keys of a sequence of lines (items of
 // the list, lines of the file), open-addressed by each key's 64-bit hash, with for each key the
 // numbers of its lines (an item's place, a line's number) in the order they were given. A slot
-// is 8 bytes, the table at most half full, and a key of one line (most keys) keeps its number
-// in its slot; a key of several lines keeps them in one list beside the table. So a look-up
-// reads a slot or two of one cache line, and the line it leads to.
+// is 8 bytes, the table at most two thirds full, and a key of one line (most keys) keeps its
+// number in its slot; a key of several lines keeps them in one list beside the table. So a
+// look-up reads a slot or two of one cache line, and the line it leads to.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <span>
 
 #include "lintar/growing_array.h"
+#include "lintar/prefetch.h"
 
 namespace vorn {
 
@@ -38,12 +39,7 @@ class KeySlots {
   // For asking for the memory of look-ups ahead: the slot of `hash`, and (reading the slot now)
   // the first number of the slot that most likely is its key's, if any.
   void PrefetchSlot(uint64_t hash) const {
-    if (!Built()) return;
-    uint32_t j = Home(hash);
-    // GCC 12 drops a prefetch whose address rests on an index computed like this one; the
-    // empty statement makes the index a value it cannot see through.
-    asm volatile("" : "+r"(j));
-    __builtin_prefetch(&slots_[j]);
+    if (Built()) PrefetchAt(&slots_[Home(hash)]);
   }
   std::optional<uint32_t> LikelyFirst(uint64_t hash) const;
 
@@ -80,7 +76,7 @@ void KeySlots::Build(size_t n, HashOf hash_of, NumberOf number_of, Continues con
   size_t keys = 0;  // at most this many: the lines that do not continue a run
   for (size_t i = 0; i < n; ++i) keys += !continues(i);
   int bits = 4;
-  while ((size_t{1} << bits) < 2 * keys) ++bits;
+  while ((size_t{1} << bits) < keys + keys / 2) ++bits;
   shift_ = 64 - bits;
   slots_.Assign(size_t{1} << bits, Slot{0, kEmpty});
   // Each line goes to the slot of its key, the first of its key taking an empty one; the slots

@@ -5,6 +5,7 @@
 
 #include "engine/dos/console.h"
 #include "engine/toolkit/text.h"
+#include "lintar/prefetch.h"
 
 namespace vorn {
 
@@ -93,9 +94,9 @@ void LineIndex::PrefetchItems(std::span<const uint64_t> hashes) const {
       // An item's text block follows it on the heap as it was loaded: the two take up to
       // three cache lines for a line of a few dozen characters.
       const auto* item = reinterpret_cast<const char*>(ItemAt(*place));
-      __builtin_prefetch(item);
-      __builtin_prefetch(item + 64);
-      __builtin_prefetch(item + 128);
+      PrefetchAt(item);
+      PrefetchAt(item + 64);
+      PrefetchAt(item + 128);
     }
   }
 }

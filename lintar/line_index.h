@@ -2,11 +2,11 @@
 // EqualStr compares it) by a hash of the key, with the places on the heap of the items that
 // hold each text, so that a search finds the item the item-by-item walk would reach without
 // walking: a look-up reads a slot and the item it leads to. Kept in host memory, so that the
-// DOS heap holds exactly the list, with no host allocation per item: per text a slot of 8 bytes
-// in a table at most half full, and for a text that more than one item holds the places of all
-// of them. The list's items stand on the heap in list order (first fit, nothing released while
-// the list is loaded), so the place orders them as the list does. A slot whose hash meets a
-// line's is confirmed against its text, once per text.
+// DOS heap holds exactly the list, with no host allocation per item: per text a slot of 8
+// bytes in a table at most two thirds full, and for a text that more than one item holds the
+// places of all of them. The list's items stand on the heap in list order (first fit, nothing
+// released while the list is loaded), so the place orders them as the list does. A slot whose
+// hash meets a line's is confirmed against its text, once per text.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // search can go straight to the first line that may match instead of reading the file again
 // from its start. It holds no text: a line that may match is confirmed by reading it at its
 // position. Per line 8 bytes (the high half of its hash and the low half of its position), and
-// a table of the lines' hashes, each with the lines that have it in file order, of 16 to 32
+// a table of the lines' hashes, each with the lines that have it in file order, of 12 to 24
 // bytes per distinct text; a line of the text of the line before it is never the first of its
 // text and is left out of the table, so a run of one text is asked about once.
 #pragma once
@@ -16,6 +16,7 @@
 #include "lintar/growing_array.h"
 #include "lintar/key_slots.h"
 #include "lintar/line_key.h"
+#include "lintar/prefetch.h"
 
 namespace vorn {
 
@@ -36,9 +37,7 @@ class RereadIndex {
   // leads to (reading the slot now); that line, if any (reading the slot).
   void PrefetchSlot(uint64_t hash) const { hashes_.PrefetchSlot(hash); }
   void PrefetchRecord(uint64_t hash) const {
-    if (std::optional<uint32_t> line = hashes_.LikelyFirst(hash)) {
-      __builtin_prefetch(&records_[*line]);
-    }
+    if (std::optional<uint32_t> line = hashes_.LikelyFirst(hash)) PrefetchAt(&records_[*line]);
   }
   std::optional<uint32_t> LikelyFirst(uint64_t hash) const { return hashes_.LikelyFirst(hash); }
   // `hash` is the hash of a first-file line under the case rule of Build.

@@ -320,6 +320,9 @@ void CreateText(TextFile& file) {
 }
 
 namespace {
+// What a read that reads nothing gives: an empty text, which can be copied as any other.
+constexpr std::string_view kNoText("");
+
 // A line that does not stand whole in the buffer with the byte after its end: it crosses the
 // buffer's end, or its last byte ends it (a CR then may have its LF in the next read, which
 // refills the buffer). Gathered into a line of its own. Pre: `k` bytes from pos on are text.
@@ -341,7 +344,7 @@ std::string_view GatherLine(TextFile::State& s, size_t k) {
 
 std::string_view ReadLineView(TextFile& file) {
   Machine& m = M();
-  if (m.io_result != 0) return {};
+  if (m.io_result != 0) return kNoText;
   TextFile::State& s = *file.state;
   if (s.console) [[unlikely]] {
     ReadLine(s.gathered, ShortStr::kMaxLength);
@@ -349,16 +352,16 @@ std::string_view ReadLineView(TextFile& file) {
   }
   if (s.mode != TextFile::State::Mode::kRead) [[unlikely]] {
     Fail(104);  // file not open for input
-    return {};
+    return kNoText;
   }
   // Only look at the name when there are rules: this runs once per line read.
   if (!m.faults.Empty()) [[unlikely]] {
     if (int code = m.faults.Check(FaultOp::kRead, LastName(s.dos_name))) {
       Fail(code);
-      return {};
+      return kNoText;
     }
   }
-  if (!s.Fill()) return {};
+  if (!s.Fill()) return kNoText;
   // Most lines stand whole in the buffer, with the byte after their end: given where they are.
   const char* start = s.buffer.data() + s.pos;
   const size_t left = s.end - s.pos;
@@ -388,17 +391,17 @@ uint64_t TextPosition(TextFile& file) {
 }
 
 std::string_view LineAt(TextFile& file, uint64_t position) {
-  if (Pending()) return {};
+  if (Pending()) return kNoText;
   TextFile::State& s = *file.state;
   if (s.mode != TextFile::State::Mode::kRead || s.console) {
     Fail(104);
-    return {};
+    return kNoText;
   }
   FaultRules& faults = M().faults;
   if (!faults.Empty()) {
     if (int code = faults.Check(FaultOp::kRead, LastName(s.dos_name))) {
       Fail(code);
-      return {};
+      return kNoText;
     }
   }
   // A line's text is its first 255 bytes at most: the mapping or the window must hold them, or
@@ -422,7 +425,7 @@ std::string_view LineAt(TextFile& file, uint64_t position) {
       if (n < 0) {
         s.window.clear();
         Fail(DosCodeOfErrno(errno));
-        return {};
+        return kNoText;
       }
       if (n == 0) break;
       got += static_cast<size_t>(n);
@@ -444,7 +447,11 @@ bool MapForPositions(TextFile& file) {
 
 void PrefetchLineAt(const TextFile& file, uint64_t position) {
   const MappedFile& mapped = file.state->mapped;
-  if (position < mapped.Size()) __builtin_prefetch(mapped.Data() + position);
+  if (position >= mapped.Size()) return;
+  // A line of a few dozen characters, and the byte that ends it, often cross a cache line.
+  const char* text = mapped.Data() + position;
+  __builtin_prefetch(text);
+  if (mapped.Size() - position > 64) __builtin_prefetch(text + 64);
 }
 
 bool InterruptedByKey(const TextFile& file) {
