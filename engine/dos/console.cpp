@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/cells/number_text.h"
+#include "engine/codec/dos_case.h"
 #include "engine/dos/machine.h"
 
 namespace vorn {
@@ -167,6 +168,6 @@ void ReadLine(ShortStr& line, int max_length) {
   WriteLineEnd();
 }
 
-uint8_t UpCaseChar(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t UpCaseChar(uint8_t c) { return DosUpper(c); }
 
 }  // namespace vorn

@@ -3,15 +3,11 @@
 
 #include <charconv>
 
+#include "engine/codec/dos_case.h"
 #include "engine/codec/path_separators.h"
 
 namespace vorn {
 namespace {
-
-uint8_t Fold(char c) {
-  auto u = static_cast<uint8_t>(c);
-  return (u >= 'a' && u <= 'z') ? static_cast<uint8_t>(u - 32) : u;
-}
 
 bool ParseNumber(std::string_view text, uint32_t* out) {
   if (text.empty()) return false;
@@ -28,7 +24,7 @@ namespace {
 bool Glob(std::string_view mask, std::string_view name) {
   size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+    if (m < mask.size() && (mask[m] == '?' || DosUpper(mask[m]) == DosUpper(name[n]))) {
       ++m;
       ++n;
     } else if (m < mask.size() && mask[m] == '*') {

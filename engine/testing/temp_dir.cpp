@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/host/posix/write_all.h"
+
 namespace vorn {
 namespace {
 
@@ -29,17 +31,6 @@ void MakeParents(const std::string& path) {
   std::error_code error;
   fs::create_directories(fs::path(path).parent_path(), error);
   Check(!error, "make the directories of " + path + ": " + error.message());
-}
-
-// Writes all of `size` bytes to `fd`, retrying short writes.
-bool WriteAll(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t done = write(fd, bytes, size);
-    if (done <= 0) return false;
-    bytes += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
 }
 
 }  // namespace
@@ -76,7 +67,8 @@ void TempDir::File(std::string_view relative, int64_t size, bool sparse) const {
   } else {
     const std::string block(static_cast<size_t>(std::min<int64_t>(size, 65536)), 'x');
     for (int64_t left = size; ok && left > 0; left -= static_cast<int64_t>(block.size())) {
-      ok = WriteAll(fd, block.data(), static_cast<size_t>(std::min<int64_t>(left, block.size())));
+      const auto part = static_cast<size_t>(std::min<int64_t>(left, block.size()));
+      ok = posix::WriteAll(fd, block.data(), part).error == 0;
     }
   }
   close(fd);

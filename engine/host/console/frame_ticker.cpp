@@ -7,6 +7,7 @@
 
 #include "engine/cells/screen.h"
 #include "engine/dos/machine.h"
+#include "engine/host/posix/signal_actions.h"
 
 namespace vorn {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // address-space limit.
 constexpr size_t kStackBytes = 128 * 1024;
 
-struct sigaction g_previous_urgent;
+posix::SavedAction g_previous_urgent;
 
 void OnUrgent(int) {}
 
@@ -23,11 +24,8 @@ void OnUrgent(int) {}
 
 FrameTicker::FrameTicker(Machine& machine, bool raise_draw_due)
     : machine_(machine), raise_draw_due_(raise_draw_due) {
-  struct sigaction action {};
-  action.sa_handler = OnUrgent;
-  action.sa_flags = 0;  // no SA_RESTART: the read it reaches gives EINTR
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGURG, &action, &g_previous_urgent);
+  // No SA_RESTART: the read it reaches gives EINTR.
+  posix::InstallAction(g_previous_urgent, SIGURG, OnUrgent, 0);
 
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return;
@@ -51,7 +49,7 @@ FrameTicker::~FrameTicker() {
     stop_wake_.notify_one();
     pthread_join(thread_, nullptr);
   }
-  sigaction(SIGURG, &g_previous_urgent, nullptr);
+  posix::RestoreAction(g_previous_urgent);
 }
 
 void* FrameTicker::Main(void* self) {

@@ -1,7 +1,6 @@
 // Plain mode: the screen written as UTF-8 lines to output that is not a terminal.
 #include "engine/host/console/plain_display.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "engine/host/files/dos_path.h"
 #include "engine/host/ending/ending_signals.h"
 #include "engine/host/console/tty_session.h"
+#include "engine/host/posix/write_all.h"
 
 namespace vorn {
 namespace {
@@ -29,12 +29,7 @@ constexpr size_t kLineOutBytes =
 void WriteScreenAtEnd() {
   g_ending_display->EachScreenLine([](char* text, size_t n) {
     text[n++] = '\n';
-    for (size_t done = 0; done < n;) {
-      ssize_t w = write(g_ending_fd, text + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;
-      done += static_cast<size_t>(w);
-    }
+    posix::WriteAll(g_ending_fd, text, n);
   });
 }
 
@@ -134,25 +129,21 @@ void PlainDisplay::Refresh() {
 }
 
 bool PlainDisplay::Flush() {
-  size_t done = 0;
-  while (done < held_ && failure_ == 0 && !reader_gone_) {
-    exit_lines_.Writing(held_, lseek(fd_, 0, SEEK_CUR));
-    ssize_t n = write(fd_, pending_.data() + done, held_ - done);
-    exit_lines_.Written();
-    if (n < 0 && errno == EINTR) continue;
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      exit_lines_.Sent(done);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd_, POLLOUT, 0};
-      poll(&p, 1, -1);  // output left non-blocking by whoever set it up: wait for room
-    } else if (n < 0 && errno == EPIPE) {
+  if (held_ > 0 && failure_ == 0 && !reader_gone_) {
+    // Output left non-blocking by whoever set it up is waited on until it has room.
+    const posix::Written w = posix::WriteAllTold(
+        fd_, pending_.data(), held_, posix::WhenFull::kWait,
+        [this](size_t) { exit_lines_.Writing(held_, lseek(fd_, 0, SEEK_CUR)); },
+        [this](size_t done) {
+          exit_lines_.Sent(done);
+          exit_lines_.Written();
+        });
+    if (w.error == EPIPE) {
       reader_gone_ = true;  // nobody reads what follows: that is no error
-    } else {
-      int error = n < 0 ? errno : ENOSPC;
-      failure_ = DosCodeOfErrno(error);
+    } else if (w.error != 0) {
+      failure_ = DosCodeOfErrno(w.error);
       std::fprintf(stderr, "%s: cannot write standard output: %s (error %d)\n", program_.c_str(),
-                   std::strerror(error), failure_);
+                   std::strerror(w.error), failure_);
     }
   }
   held_ = 0;
@@ -166,12 +157,14 @@ void PlainDisplay::Aside(std::string_view text, bool question) {
   if (!question) line += '\n';
   // What is on the screen so far goes first, where both reach the same terminal.
   Flush();
-  tty::WriteAll(STDERR_FILENO, line.data(), line.size());
+  posix::WriteAll(STDERR_FILENO, line.data(), line.size(), posix::WhenFull::kWaitASecond);
   question_open_ = question;
 }
 
 void PlainDisplay::Answered(bool echoed) {
-  if (question_open_ && !echoed) tty::WriteAll(STDERR_FILENO, "\n", 1);
+  if (question_open_ && !echoed) {
+    posix::WriteAll(STDERR_FILENO, "\n", 1, posix::WhenFull::kWaitASecond);
+  }
   question_open_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/host/console/plain_display.h"
 #include "engine/host/console/tty_keyboard.h"
 #include "engine/host/console/tty_session.h"
+#include "engine/host/posix/write_all.h"
 
 namespace vorn {
 namespace {
@@ -40,7 +41,7 @@ class TerminalDisplay final : public Display {
   void Bell() override {
     if (bell_rung_) return;
     bell_rung_ = true;
-    tty::WriteAll(fd_, "\a", 1);
+    posix::WriteAll(fd_, "\a", 1, posix::WhenFull::kWaitASecond);
   }
   void Finish() override;
 
@@ -55,7 +56,9 @@ class TerminalDisplay final : public Display {
   void Draw();
   void DrawFrame(bool resumed);
   void Send() {
-    if (!frame_.empty()) tty::WriteAll(fd_, frame_.data(), frame_.size());
+    if (!frame_.empty()) {
+      posix::WriteAll(fd_, frame_.data(), frame_.size(), posix::WhenFull::kWaitASecond);
+    }
     frame_.clear();
   }
 

@@ -1,7 +1,6 @@
 // The terminal lent to a program: raw mode, signal handlers that give it back, pacing.
 #include "engine/host/console/tty_session.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,6 +15,8 @@
 #include "engine/codec/fixed_text.h"
 #include "engine/codec/renderer.h"
 #include "engine/host/ending/ending_signals.h"
+#include "engine/host/posix/signal_actions.h"
+#include "engine/host/posix/write_all.h"
 
 namespace vorn::tty {
 namespace {
@@ -45,23 +46,12 @@ Renderer g_handler_renderer;  // in the display's palette once installed
 
 constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
-struct Saved {
-  int signal;
-  struct sigaction action;
-  bool replaced;
-};
-Saved g_previous[sizeof kSessionSignals / sizeof(int)];
+posix::SavedAction g_previous[sizeof kSessionSignals / sizeof(int)];
 size_t g_previous_count = 0;
 
 // Async-signal-safe: only write(2) and stack memory.
 void WriteRaw(const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(g_out_fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
+  posix::WriteAll(g_out_fd, data, length);
 }
 
 // The settings `saved` with no echo, no line editing, no flow control, Enter as CR; Ctrl-C,
@@ -185,11 +175,7 @@ void OnStop(int) {
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);  // the program stops here until SIGCONT
-  struct sigaction again {};
-  again.sa_handler = OnStop;
-  again.sa_flags = SA_RESTART;
-  sigemptyset(&again.sa_mask);
-  sigaction(SIGTSTP, &again, nullptr);
+  posix::SetAction(SIGTSTP, OnStop, SA_RESTART);
   errno = saved_errno;
 }
 
@@ -223,21 +209,16 @@ void OnResize(int) {
 
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction previous;
-  sigaction(sig, nullptr, &previous);
-  bool keep = previous.sa_handler == SIG_IGN;
-  g_previous[g_previous_count++] = {sig, previous, !keep};
-  if (keep) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
+  if (posix::CurrentAction(sig, &previous) && posix::Ignores(previous)) return;
   // The handlers that draw never run inside one another; job control still reaches them.
+  sigset_t mask;
+  sigemptyset(&mask);
   if (sig == SIGCONT) {
-    sigfillset(&action.sa_mask);
-    sigdelset(&action.sa_mask, SIGTTOU);
-    sigdelset(&action.sa_mask, SIGTTIN);
+    sigfillset(&mask);
+    sigdelset(&mask, SIGTTOU);
+    sigdelset(&mask, SIGTTIN);
   }
-  sigaction(sig, &action, nullptr);
+  posix::InstallAction(g_previous[g_previous_count++], sig, handler, SA_RESTART, &mask);
 }
 
 // Run when a signal ends the program while it has a terminal's keys.
@@ -246,9 +227,7 @@ void OnKeysEnding() {
 }
 
 void RestoreHandlers() {
-  for (size_t i = g_previous_count; i-- > 0;) {
-    if (g_previous[i].replaced) sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
-  }
+  for (size_t i = g_previous_count; i-- > 0;) posix::RestoreAction(g_previous[i]);
   g_previous_count = 0;
 }
 
@@ -381,23 +360,6 @@ bool Size(int fd, int* columns, int* rows) {
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
   *columns = ws.ws_col;
   *rows = ws.ws_row;
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      int ready = poll(&p, 1, 1000);
-      if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
   return true;
 }
 

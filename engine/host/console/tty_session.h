@@ -68,7 +68,4 @@ void ReturnKeys();
 // The terminal's size; false when `fd` is not a terminal.
 bool Size(int fd, int* columns, int* rows);
 
-// Writes all of `data`, through EINTR and EAGAIN; false when the terminal takes no more.
-bool WriteAll(int fd, const char* data, size_t length);
-
 }  // namespace vorn::tty

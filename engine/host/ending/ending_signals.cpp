@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/host/ending/exit_lines.h"
+#include "engine/host/posix/signal_actions.h"
 
 namespace vorn {
 namespace {
@@ -15,12 +16,8 @@ std::atomic<void (*)()> g_hook{nullptr};
 std::atomic<void (*)()> g_keys_hook{nullptr};
 volatile sig_atomic_t g_ending = 0;
 
-struct Previous {
-  int signal;
-  struct sigaction action;
-};
 // Filled before any handler is installed, read only by the destructor.
-std::vector<Previous> g_previous;
+std::vector<posix::SavedAction> g_previous;
 
 // Signals whose default action ends the process (SIGPIPE aside: the programs ignore it, so that
 // a vanished reader is a failed write and not a death).
@@ -44,16 +41,12 @@ void OnEndingSignal(int sig) {
 
 void Handle(int sig, bool only_if_default) {
   struct sigaction previous;
-  if (sigaction(sig, nullptr, &previous) != 0) return;
-  bool given = (previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL;
-  if (previous.sa_handler == SIG_IGN || (only_if_default && given)) return;
-  g_previous.push_back({sig, previous});
-  struct sigaction action {};
-  action.sa_handler = OnEndingSignal;
-  action.sa_flags = SA_RESTART;
+  if (!posix::CurrentAction(sig, &previous)) return;
+  if (posix::Ignores(previous) || (only_if_default && !posix::IsDefault(previous))) return;
   // No other signal runs its handler in the middle of this one.
-  sigfillset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
+  sigset_t all;
+  sigfillset(&all);
+  posix::InstallAction(g_previous.emplace_back(), sig, OnEndingSignal, SA_RESTART, &all);
 }
 
 }  // namespace
@@ -68,9 +61,7 @@ EndingSignals::EndingSignals() {
 }
 
 EndingSignals::~EndingSignals() {
-  for (size_t i = g_previous.size(); i-- > 0;) {
-    sigaction(g_previous[i].signal, &g_previous[i].action, nullptr);
-  }
+  for (size_t i = g_previous.size(); i-- > 0;) posix::RestoreAction(g_previous[i]);
   g_previous.clear();
 }
 

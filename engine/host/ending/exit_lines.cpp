@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/host/posix/write_all.h"
+
 namespace vorn {
 namespace {
 
@@ -50,12 +52,7 @@ void ExitLines::WriteWholeLines() {
     begin = now < 0 ? flight_end : std::min(flight_end, begin + landed);
   }
   while (end > begin && data_[end - 1] != '\n') --end;
-  while (begin < end) {
-    ssize_t n = write(fd_, data_ + begin, end - begin);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    begin += static_cast<size_t>(n);
-  }
+  if (begin < end) begin += posix::WriteAll(fd_, data_ + begin, end - begin).bytes;
   if (begin < end && own_file_) CutBackToLineEnd(fd_, data_, begin);
   // A second signal while this one is handled must not write the same lines again.
   sent_.store(begin, std::memory_order_release);

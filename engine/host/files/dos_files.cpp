@@ -21,6 +21,7 @@
 #include "engine/host/files/text_run.h"
 #include "engine/host/files/text_spool.h"
 #include "engine/host/files/waiting_read.h"
+#include "engine/host/posix/write_all.h"
 
 namespace vorn {
 
@@ -183,18 +184,12 @@ struct TextFile::State {
       while (upto > 0 && buffer[upto - 1] != '\n') --upto;
       if (upto == 0) upto = end;  // one line longer than the buffer goes out as it is
     }
-    size_t done = 0;
-    while (done < upto) {
-      exit_lines.Writing(upto, lseek(fd, 0, SEEK_CUR));
-      ssize_t n = write(fd, buffer.data() + done, upto - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        Fail(n < 0 ? DosCodeOfErrno(errno) : 101);
-        break;
-      }
-      done += static_cast<size_t>(n);
-      exit_lines.Sent(done);
-    }
+    const posix::Written w = posix::WriteAllTold(
+        fd, buffer.data(), upto, posix::WhenFull::kFail,
+        [&](size_t) { exit_lines.Writing(upto, lseek(fd, 0, SEEK_CUR)); },
+        [&](size_t done) { exit_lines.Sent(done); });
+    const size_t done = w.bytes;
+    if (w.error != 0) Fail(DosCodeOfErrno(w.error));
     exit_lines.Written();
     exit_lines.Emptied();
     if (done < upto) {  // failed: nothing more goes to this file, and no line begun stays in it

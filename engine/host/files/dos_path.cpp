@@ -103,14 +103,6 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-std::string UpperDos(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return u;
-}
-
 HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
   HostPath p;
   // A NUL cannot be part of a host name; the host call would see a shorter path.
@@ -120,8 +112,7 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
   }
   std::string_view rest = dos;
   if (dos.size() >= 2 && dos[1] == ':') {
-    char letter = dos[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    const char letter = DosUpper(dos[0]);
     if (letter < 'A' || letter > 'Z' || m.drives[letter - 'A'].empty()) {
       p.error = 3;
       return p;
@@ -230,45 +221,6 @@ int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
 
 void ForgetNames(Machine& m, const std::string& host_dir) {
   m.name_cache.erase(host_dir);
-}
-
-int DosCodeOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 101;
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-      return 150;
-    case ENOMEDIUM:
-    case ENODEV:
-    case ENXIO:
-    case ETIMEDOUT:
-      return 152;
-    case EBADMSG:
-      return 154;
-    case EIO:
-      return 161;
-    default:
-      return 31;
-  }
 }
 
 }  // namespace vorn

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/codec/dos_case.h"
 #include "engine/dos/machine.h"
+#include "engine/host/posix/dos_errors.h"
 
 namespace vorn {
 
@@ -43,11 +45,5 @@ int ResolveForCreate(Machine& m, const HostPath& p, std::string* target);
 
 // Forgets the cached names of a host directory (after a file was made in it).
 void ForgetNames(Machine& m, const std::string& host_dir);
-
-// Maps a host errno to the DOS code of the error table. ENOENT is mapped by the caller.
-int DosCodeOfErrno(int error);
-
-// Upper-cases a-z only, as DOS does.
-std::string UpperDos(std::string_view s);
 
 }  // namespace vorn

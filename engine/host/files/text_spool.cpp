@@ -19,6 +19,7 @@
 #include "engine/host/console/frame_ticker.h"
 #include "engine/host/files/text_run.h"
 #include "engine/host/files/waiting_read.h"
+#include "engine/host/posix/write_all.h"
 
 namespace vorn {
 namespace {
@@ -90,17 +91,6 @@ void Keep(SpoolFile& spool, const char* p, size_t n, std::string& out) {
   }
 }
 
-// 0, or the errno of a write that failed.
-int WriteAll(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return w < 0 ? errno : ENOSPC;
-    done += static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 enum class Copied { kAll, kKeyWaits, kFailed };
 
 // Reads the input into its spool until it ends: its writer gone (a FIFO's once one has come,
@@ -140,7 +130,9 @@ Copied ReadIntoSpool(Machine& m, SpoolFile& spool, int* error) {
         return Copied::kFailed;
       }
     }
-    if ((*error = WriteAll(spool.fd, kept)) != 0) return Copied::kFailed;
+    if ((*error = posix::WriteAll(spool.fd, kept.data(), kept.size()).error) != 0) {
+      return Copied::kFailed;
+    }
     spool.bytes += kept.size();
     if (spool.text_ended) {
       // Nothing after a Ctrl-Z is text: the input is read no further, and a writer that goes on

@@ -25,6 +25,7 @@
 #include "engine/host/posix/random_seed.h"
 #include "engine/host/console/stream_keyboard.h"
 #include "engine/host/console/terminal.h"
+#include "engine/host/posix/write_all.h"
 
 namespace vorn {
 namespace {
@@ -103,13 +104,7 @@ void WriteScreenDump(const Screen& screen, int fd, const char* path) {
   }
   size_t length = static_cast<size_t>(screen.Rows()) * Screen::kColumns * 2;
   const uint8_t* bytes = screen.Bytes();
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = write(fd, bytes + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ScreenDumpError(path, n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
-  }
+  if (int error = posix::WriteAll(fd, bytes, length).error) ScreenDumpError(path, error);
   if (close(fd) != 0) ScreenDumpError(path, errno);
 }
 
