@@ -5,6 +5,7 @@
 
 #include "brenik/routines.h"
 #include "brenik/texts.h"
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
 #include "engine/dos/search_ahead.h"
 #include "engine/dos/system.h"
@@ -57,7 +58,7 @@ void AskPrompts(Brenik& b) {
   ReadLine(b.WhatArg, kWhatMax);
   WriteQuestion("Test Subdirectories too? [Enter = Yes]");
   WriteChar(13);
-  if (ReadKeyCode() == 13) b.SubdirsOn = true;
+  if (ReadKeyCode() == kKeyEnter) b.SubdirsOn = true;
   ClearToLineEnd();
 }
 

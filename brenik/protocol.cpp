@@ -5,6 +5,7 @@
 
 #include "brenik/routines.h"
 #include "brenik/texts.h"
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
 #include "engine/dos/system.h"
 
@@ -39,7 +40,7 @@ void OpenProtocol(Brenik& b) {
             std::string(IoErrorMessage(code)) + " (error " + std::to_string(code) + ")");
   b.DialogBox.OpenFrame(9, 9, 48, 3, 15, 4, "!");
   WriteQuestion("Error Writing Protocol File. Continue? [Esc]");
-  if (ReadKeyCode() == 27) b.CancelRun = true;
+  if (ReadKeyCode() == kKeyEsc) b.CancelRun = true;
   b.DialogBox.CloseFrame();
 }
 

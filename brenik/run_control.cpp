@@ -1,7 +1,9 @@
 // File errors worded into the results table, and the keys that steer a run: Esc opens the pause
 // dialog (a second Esc cancels the run), Space skips the rest of the file being read.
 #include "brenik/routines.h"
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/dos/files.h"
 #include "engine/toolkit/toolkit.h"
 
@@ -15,21 +17,23 @@ constexpr std::string_view IoErrorText[5] = {"Not Found", "Path Not Found", "Too
 }  // namespace
 
 std::string_view IoErrorMessage(int code) {
-  if (code >= 2 && code <= 6) return IoErrorText[code - 2];
+  if (code >= kDosFileNotFound && code <= kDosInvalidHandle) {
+    return IoErrorText[code - kDosFileNotFound];
+  }
   switch (code) {
-    case 100:
+    case kDosDiskReadError:
       return "Disk read error";
-    case 150:
+    case kDosWriteProtected:
       return "Sharing Violation or WP";
-    case 152:
+    case kDosDriveNotReady:
       return "Drive not Ready";
-    case 154:
+    case kDosDataError:
       return "CRC failed";
-    case 158:
+    case kDosSectorNotFound:
       return "Sector not found";
-    case 161:
+    case kDosReadFault:
       return "Device read fault";
-    case 162:
+    case kDosHardwareFailure:
       return "Hardware failure";
     default:
       return "- Unexpected error";
@@ -55,14 +59,14 @@ bool ReportIoError(Brenik& b) {
 
 void CheckKeys(Brenik& b) {
   switch (ReadKeyCode()) {
-    case 27:
+    case kKeyEsc:
       b.DialogBox.OpenFrame(8, 9, 68, 3, 15, 4, "Pause");
       WriteQuestion("Press Esc once more to Cancel testing. Any other key to Continue");
-      if (ReadKeyCode() == 27) b.CancelRun = true;
+      if (ReadKeyCode() == kKeyEsc) b.CancelRun = true;
       b.DialogBox.CloseFrame();
       TextAttr = 31;
       break;
-    case 32:
+    case kKeySpace:
       b.SkipFile = true;
       break;
     default:

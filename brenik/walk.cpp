@@ -4,7 +4,9 @@
 #include <string>
 
 #include "brenik/routines.h"
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/dos/search.h"
 #include "engine/toolkit/frames.h"
 #include "engine/toolkit/text.h"
@@ -17,7 +19,7 @@ constexpr uint8_t kListAttrs = 55;  // read-only, hidden, system, directory, arc
 constexpr int kStepRetries = 3;
 
 bool ListingGoesOn(int code) {
-  return code == 0 || code == 18;
+  return code == 0 || code == kDosNoMoreFiles;
 }
 
 // Starts the subdirectory listing, offering the read error dialog while it fails; Esc there
@@ -35,7 +37,7 @@ int StartListing(Brenik& b, const ShortStr& relative_path, SearchEntry& entry) {
     TextAttr = 78;
     WriteQuestion("  Press [Esc] to Abort. Any other key to Retry...");
     Beep(500, 750);
-    bool retry = ReadKeyCode() != 27;
+    bool retry = ReadKeyCode() != kKeyEsc;
     b.DialogBox.CloseFrame();
     TextAttr = 31;
     if (!retry) return code;
@@ -47,7 +49,7 @@ int StepListing(SearchEntry& entry) {
     FindNext(entry);
     int code = SearchResult();
     if (ListingGoesOn(code)) return code;
-    if (attempt == kStepRetries) return 18;
+    if (attempt == kStepRetries) return kDosNoMoreFiles;
   }
 }
 

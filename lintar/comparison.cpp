@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
@@ -31,7 +32,7 @@ void SetUpPass(LintarState& s) {
   }
   CreateText(s.OutFile);
   if (int code = IoResult()) {
-    if (code == kSharingViolation) RefuseOutputIsInput(s);
+    if (code == kDosSharingViolation) RefuseOutputIsInput(s);
     FatalError(code);
   }
   s.EscPressed = false;
@@ -54,7 +55,7 @@ void ShowProgress(LintarState& s) {
   WriteText(" ");
   WriteInt(s.Lines1);
   WriteChar(13);
-  if (KeyWaiting() && ReadKeyCode() == 27) s.EscPressed = true;
+  if (KeyWaiting() && ReadKeyCode() == kKeyEsc) s.EscPressed = true;
 }
 
 namespace {

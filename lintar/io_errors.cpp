@@ -2,6 +2,7 @@
 #include "lintar/io_errors.h"
 
 #include "engine/dos/console.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/toolkit.h"
@@ -18,19 +19,21 @@ const char* const IoErrorText[5] = {
 };
 
 const char* MessageFor(int code) {
-  if (code >= 2 && code <= 6) return IoErrorText[code - 2];
+  if (code >= kDosFileNotFound && code <= kDosInvalidHandle) {
+    return IoErrorText[code - kDosFileNotFound];
+  }
   switch (code) {
-    case 150:
+    case kDosWriteProtected:
       return "Share- or Write-protected";
-    case 152:
+    case kDosDriveNotReady:
       return "Drive not Ready";
-    case 154:
+    case kDosDataError:
       return "CRC failed";
-    case 158:
+    case kDosSectorNotFound:
       return "Sector not found";
-    case 161:
+    case kDosReadFault:
       return "Device read fault";
-    case 162:
+    case kDosHardwareFailure:
       return "Hardware failure";
     default:
       return "- Unexpected error";

@@ -2,6 +2,7 @@
 #include "lintar/preparation.h"
 
 #include "beadlist/line_item.h"
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
 #include "engine/dos/files.h"
 #include "engine/dos/system.h"
@@ -44,7 +45,7 @@ void OpenInput(LintarState& s, TextFile& file, int param) {
   // later, a slow process substitution) or busy without end (a device): a key that waits is
   // met as at a progress check, Esc ends the run and any other key lets the reading go on.
   while (InterruptedByKey(file)) {
-    if (ReadKeyCode() == 27) EndByEsc(s);
+    if (ReadKeyCode() == kKeyEsc) EndByEsc(s);
     OpenText(file);
   }
   if (ReportIoError(ParamStr(param))) {

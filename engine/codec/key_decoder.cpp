@@ -4,58 +4,40 @@
 #include <string_view>
 
 #include "engine/codec/cp437.h"
+#include "engine/codec/key_codes.h"
 
 namespace vorn {
 namespace {
 
-constexpr uint8_t kEsc = 27;
 // Longest escape sequence taken for one; anything longer is not a key.
 constexpr size_t kMaxSequence = 32;
-
-// DOS scan codes of the keys without a character.
-enum Scan : uint8_t {
-  kF1 = 59,  // F1-F10 are 59-68
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kShiftTab = 15,
-  kF11 = 133,
-  kF12 = 134,
-};
 
 // The key of a final letter, as in CSI A or SS3 A (xterm, tmux, rxvt, the Linux console); 0
 // when no key ends in it.
 uint8_t ScanOfLetter(char final) {
   switch (final) {
     case 'A':
-      return kUp;
+      return kScanUp;
     case 'B':
-      return kDown;
+      return kScanDown;
     case 'C':
-      return kRight;
+      return kScanRight;
     case 'D':
-      return kLeft;
+      return kScanLeft;
     case 'H':
-      return kHome;
+      return kScanHome;
     case 'F':
-      return kEnd;
+      return kScanEnd;
     case 'P':
-      return kF1;
+      return kScanF1;
     case 'Q':
-      return kF1 + 1;
+      return kScanF1 + 1;
     case 'R':
-      return kF1 + 2;
+      return kScanF1 + 2;
     case 'S':
-      return kF1 + 3;
+      return kScanF1 + 3;
     case 'Z':
-      return kShiftTab;
+      return kScanShiftTab;
     default:
       return 0;
   }
@@ -66,34 +48,34 @@ uint8_t ScanOfNumber(int n) {
   switch (n) {
     case 1:  // tmux and the Linux console send Home as 1~
     case 7:  // rxvt
-      return kHome;
+      return kScanHome;
     case 4:  // tmux and the Linux console send End as 4~
     case 8:  // rxvt
-      return kEnd;
+      return kScanEnd;
     case 2:
-      return kIns;
+      return kScanIns;
     case 3:
-      return kDel;
+      return kScanDel;
     case 5:
-      return kPgUp;
+      return kScanPgUp;
     case 6:
-      return kPgDn;
+      return kScanPgDn;
     case 11:
     case 12:
     case 13:
     case 14:
     case 15:  // F1-F5 of rxvt and old xterm
-      return static_cast<uint8_t>(kF1 + n - 11);
+      return static_cast<uint8_t>(kScanF1 + n - 11);
     case 17:
     case 18:
     case 19:
     case 20:
     case 21:  // F6-F10
-      return static_cast<uint8_t>(kF1 + 5 + n - 17);
+      return static_cast<uint8_t>(kScanF1 + 5 + n - 17);
     case 23:
-      return kF11;
+      return kScanF11;
     case 24:
-      return kF12;
+      return kScanF12;
     default:
       return 0;
   }
@@ -131,9 +113,9 @@ void KeyDecoder::Feed(const char* bytes, size_t length, uint64_t now_ms) {
 
 void KeyDecoder::Tick(uint64_t now_ms) {
   if (pending_.empty() || now_ms - pending_since_ms_ < kLoneEscMs) return;
-  if (static_cast<uint8_t>(pending_[0]) == kEsc) {
+  if (static_cast<uint8_t>(pending_[0]) == kKeyEsc) {
     // An Esc that nothing completed: the key itself, and what followed it plain keys.
-    keys_.push_back(kEsc);
+    keys_.push_back(kKeyEsc);
     pending_.erase(0, 1);
     Decode(now_ms);
   }
@@ -164,11 +146,11 @@ void KeyDecoder::Decode(uint64_t now_ms) {
 
 void KeyDecoder::Plain(uint8_t byte) {
   switch (byte) {
-    case 127:  // most terminals send Backspace as DEL
-      keys_.push_back(8);
+    case kKeyDel:  // most terminals send Backspace as DEL
+      keys_.push_back(kKeyBackspace);
       break;
-    case 0:  // Ctrl-Space: DOS gives it as the extended key 3
-      Extended(3);
+    case 0:  // Ctrl-Space: DOS gives it as an extended key
+      Extended(kScanCtrlSpace);
       break;
     default:
       keys_.push_back(byte);
@@ -186,7 +168,7 @@ size_t KeyDecoder::DecodeOne() {
     if (code > 0) keys_.push_back(static_cast<uint8_t>(code));
     return static_cast<size_t>(length);
   }
-  if (first != kEsc) {
+  if (first != kKeyEsc) {
     Plain(first);
     return 1;
   }
@@ -198,7 +180,7 @@ size_t KeyDecoder::DecodeOne() {
       return DecodeSs3();
     default:
       // Esc Esc is two Esc keys; Esc and another byte (Alt and a key) is Esc, then that key.
-      keys_.push_back(kEsc);
+      keys_.push_back(kKeyEsc);
       return 1;
   }
 }
@@ -211,10 +193,10 @@ size_t KeyDecoder::DecodeCsi() {
     if (pending_.size() < 4) return 0;
     char letter = pending_[3];
     if (letter >= 'A' && letter <= 'E') {
-      Extended(static_cast<uint8_t>(kF1 + letter - 'A'));
+      Extended(static_cast<uint8_t>(kScanF1 + letter - 'A'));
       return 4;
     }
-    keys_.push_back(kEsc);
+    keys_.push_back(kKeyEsc);
     return 1;
   }
   while (i < pending_.size() && IsParameter(static_cast<uint8_t>(pending_[i]))) ++i;
@@ -226,12 +208,12 @@ size_t KeyDecoder::DecodeCsi() {
   }
   if (i >= pending_.size()) {
     if (i < kMaxSequence) return 0;
-    keys_.push_back(kEsc);  // too long to be a key: plain keys
+    keys_.push_back(kKeyEsc);  // too long to be a key: plain keys
     return 1;
   }
   auto final = static_cast<uint8_t>(pending_[i]);
   if (!IsFinal(final) && final != '$') {
-    keys_.push_back(kEsc);  // malformed: the bytes are plain keys
+    keys_.push_back(kKeyEsc);  // malformed: the bytes are plain keys
     return 1;
   }
   std::string_view params(pending_.data() + 2, params_end - 2);
@@ -254,12 +236,12 @@ size_t KeyDecoder::DecodeSs3() {
   while (i < pending_.size() && IsParameter(static_cast<uint8_t>(pending_[i]))) ++i;
   if (i >= pending_.size()) {
     if (i < kMaxSequence) return 0;
-    keys_.push_back(kEsc);
+    keys_.push_back(kKeyEsc);
     return 1;
   }
   auto final = static_cast<uint8_t>(pending_[i]);
   if (!IsFinal(final)) {
-    keys_.push_back(kEsc);
+    keys_.push_back(kKeyEsc);
     return 1;
   }
   if (final == 'M') {

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string>
 
+#include "engine/codec/key_codes.h"
+
 namespace vorn {
 
 class KeyDecoder {
@@ -36,7 +38,7 @@ class KeyDecoder {
   size_t DecodeSs3();
   void Plain(uint8_t byte);
   void Extended(uint8_t scan) {
-    keys_.push_back(0);
+    keys_.push_back(kKeyExtended);
     keys_.push_back(scan);
   }
 

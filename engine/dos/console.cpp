@@ -6,6 +6,7 @@
 
 #include "engine/cells/number_text.h"
 #include "engine/codec/dos_case.h"
+#include "engine/codec/key_codes.h"
 #include "engine/dos/machine.h"
 
 namespace vorn {
@@ -145,20 +146,20 @@ void ReadLine(ShortStr& line, int max_length) {
   m.display->Answered(true);
   while (true) {
     uint8_t key = ReadKeyCode();
-    if (key == 13 || key == 10) break;
-    if (key == 0) {
+    if (key == kKeyEnter || key == kKeyLineFeed) break;
+    if (key == kKeyExtended) {
       ReadKeyCode();  // the scan code of a key without a character
       continue;
     }
-    if (key == 8) {
+    if (key == kKeyBackspace) {
       if (!line.Empty()) {
         line.Truncate(line.Length() - 1);
         WriteText("\b \b");
       }
       continue;
     }
-    if (key == 27 && m.keyboard->EndOfInput()) break;
-    if (key < 32) continue;
+    if (key == kKeyEsc && m.keyboard->EndOfInput()) break;
+    if (key < kKeySpace) continue;  // a control key
     if (line.Length() < max_length) {
       line += static_cast<char>(key);
       WriteChar(key);

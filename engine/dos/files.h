@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/cells/short_str.h"
+#include "engine/dos/dos_codes.h"
 
 namespace vorn {
 
@@ -36,7 +37,7 @@ bool InterruptedByKey(const TextFile& file);
 // For writing: creates or empties the file, unless it is one of the files the run has opened
 // as text inputs (by device and inode, whatever name reaches it: a link, another letter case,
 // a descriptor's name under /proc/self/fd or /dev/fd, the FIFO or pipe a spool was read from).
-// Such a file is left as it is and the create fails with kSharingViolation.
+// Such a file is left as it is and the create fails with kDosSharingViolation.
 void CreateText(TextFile& file);
 // Reads one line into `line`: it ends at CR, LF or CR LF; at most 255 characters are kept and
 // the rest of a longer line is skipped. Ctrl-Z or the physical end ends the file.
@@ -101,8 +102,6 @@ bool InterruptedByKey(const BinaryFile& file);
 int64_t FileSizeOf(BinaryFile& file);
 void CloseBinary(BinaryFile& file);
 
-// DOS "sharing violation": a create that names a file the run reads (see CreateText).
-constexpr int kSharingViolation = 32;
 
 // The pending I/O result (0 when none); reading it clears it.
 int IoResult();

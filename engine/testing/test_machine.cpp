@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "engine/codec/key_codes.h"
 #include "engine/host/console/frame_ticker.h"
 #include "engine/host/console/plain_display.h"
 
@@ -26,7 +27,7 @@ bool ScriptKeyboard::KeyWaiting() {
 uint8_t ScriptKeyboard::ReadKeyCode() {
   if (keys.empty()) {
     ++waits_at_end;
-    return 27;
+    return kKeyEsc;
   }
   uint8_t code = keys.front().code;
   keys.pop_front();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
@@ -73,7 +74,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   while (SearchResult() == 0) {
     if (mode == 2) line.Show(walk.line, entry.name, counts);
     if (KeyWaiting()) {
-      if (ReadKeyCode() == 27) {
+      if (ReadKeyCode() == kKeyEsc) {
         walk.ahead.Stop();
         WriteLineEnd();
         if (rules.esc_to_column_1) WriteChar(13);

@@ -147,10 +147,10 @@ TEST_F(TextFileTest, CreateLeavesEveryTextInputAsItIs) {
     CloseText(out);
     return code;
   };
-  EXPECT_EQ(create("P:\\" + std::to_string(fd)), kSharingViolation);
+  EXPECT_EQ(create("P:\\" + std::to_string(fd)), kDosSharingViolation);
   CloseText(in);
   for (const char* name : {"D:\\in.txt", "D:\\IN.TXT", "D:\\link.txt"}) {
-    EXPECT_EQ(create(name), kSharingViolation) << name;
+    EXPECT_EQ(create(name), kDosSharingViolation) << name;
   }
   EXPECT_EQ(Content("in.txt"), "kept\r\n");
   EXPECT_EQ(create("D:\\other.txt"), 0);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "engine/codec/key_codes.h"
 #include "engine/host/console/tty_session.h"
 
 namespace vorn {
@@ -65,10 +66,10 @@ bool StreamKeyboard::KeyWaiting() {
 
 uint8_t StreamKeyboard::ReadKeyCode() {
   if (bytes_.empty()) Take(true);
-  if (bytes_.empty()) return 27;
+  if (bytes_.empty()) return kKeyEsc;
   uint8_t key = bytes_.front();
   bytes_.pop_front();
-  return typed_ && key == '\n' ? 13 : key;
+  return typed_ && key == '\n' ? kKeyEnter : key;
 }
 
 }  // namespace vorn

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "engine/codec/key_codes.h"
+
 namespace vorn {
 namespace {
 
@@ -47,7 +49,7 @@ bool TerminalKeyboard::KeyWaiting() {
 
 uint8_t TerminalKeyboard::ReadKeyCode() {
   while (!decoder_.HasKey()) {
-    if (at_end_) return 27;
+    if (at_end_) return kKeyEsc;
     if (!Take(decoder_.MsUntilTimeout(NowMs()))) display_->Refresh();
   }
   return decoder_.NextKey();

@@ -11,6 +11,7 @@
 
 #include "engine/cells/number_text.h"
 #include "engine/dos/console.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/dos/files.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/system.h"
@@ -65,7 +66,7 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
     return -1;
   }
   if (p.is_drive_root()) {
-    Fail(5);
+    Fail(kDosAccessDenied);
     return -1;
   }
   // A walk's searches give back the handles of the directories they hold open when the
@@ -83,13 +84,13 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
     fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }
   if (fd < 0) {
-    Fail(errno == ENOENT ? 2 : DosCodeOfErrno(errno));
+    Fail(errno == ENOENT ? kDosFileNotFound : DosCodeOfErrno(errno));
     return -1;
   }
   struct stat& st = *seen;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) {
     close(fd);
-    Fail(5);
+    Fail(kDosAccessDenied);
     return -1;
   }
   if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -285,7 +286,7 @@ void CreateText(TextFile& file) {
   if (int code = ResolveForCreate(m, p, &target)) return Fail(code);
   // An input that cannot be opened for writing (a FIFO, a read-only file) is known by its name.
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && IsTextInput(m, st)) return Fail(kSharingViolation);
+  if (stat(target.c_str(), &st) == 0 && IsTextInput(m, st)) return Fail(kDosSharingViolation);
   // Opened without emptying it: only the open itself shows what some names reach (a
   // descriptor's name reaches what that descriptor has open at this moment).
   int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -294,9 +295,9 @@ void CreateText(TextFile& file) {
   if (fstat(fd, &st) != 0) {
     code = DosCodeOfErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
-    code = 5;
+    code = kDosAccessDenied;
   } else if (IsTextInput(m, st)) {
-    code = kSharingViolation;
+    code = kDosSharingViolation;
   } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     code = DosCodeOfErrno(errno);
   }
@@ -346,7 +347,7 @@ std::string_view ReadLineView(TextFile& file) {
     return s.gathered.View();
   }
   if (s.mode != TextFile::State::Mode::kRead) [[unlikely]] {
-    Fail(104);  // file not open for input
+    Fail(kDosNotOpenForInput);
     return kNoText;
   }
   // Only look at the name when there are rules: this runs once per line read.
@@ -389,7 +390,7 @@ std::string_view LineAt(TextFile& file, uint64_t position) {
   if (Pending()) return kNoText;
   TextFile::State& s = *file.state;
   if (s.mode != TextFile::State::Mode::kRead || s.console) {
-    Fail(104);
+    Fail(kDosNotOpenForInput);
     return kNoText;
   }
   FaultRules& faults = M().faults;
@@ -586,7 +587,7 @@ uint32_t ReadBlock(BinaryFile& file, void* block, uint32_t count) {
   file.size_fresh = false;
   if (Pending()) return 0;
   if (file.fd < 0) {
-    Fail(103);  // file not open
+    Fail(kDosFileNotOpen);
     return 0;
   }
   Machine& m = M();
@@ -639,7 +640,7 @@ int64_t FileSizeOf(BinaryFile& file) {
   if (file.fd >= 0 && file.size_fresh) return file.size_at_open;
   struct stat st;
   if (file.fd < 0 || fstat(file.fd, &st) != 0) {
-    Fail(file.fd < 0 ? 103 : DosCodeOfErrno(errno));
+    Fail(file.fd < 0 ? kDosFileNotOpen : DosCodeOfErrno(errno));
     return 0;
   }
   return st.st_size;
@@ -647,7 +648,7 @@ int64_t FileSizeOf(BinaryFile& file) {
 
 void CloseBinary(BinaryFile& file) {
   if (Pending()) return;
-  if (file.fd < 0) return Fail(103);
+  if (file.fd < 0) return Fail(kDosFileNotOpen);
   if (close(file.fd) != 0) Fail(DosCodeOfErrno(errno));
   file.fd = -1;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/codec/dos_names.h"
 #include "engine/codec/path_separators.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/host/listing_reader.h"
 
 namespace vorn {
@@ -107,14 +108,14 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
   HostPath p;
   // A NUL cannot be part of a host name; the host call would see a shorter path.
   if (dos.size() >= 255 || dos.find('\0') != std::string_view::npos) {
-    p.error = 3;
+    p.error = kDosPathNotFound;
     return p;
   }
   std::string_view rest = dos;
   if (dos.size() >= 2 && dos[1] == ':') {
     const char letter = DosUpper(dos[0]);
     if (letter < 'A' || letter > 'Z' || m.drives[letter - 'A'].empty()) {
-      p.error = 3;
+      p.error = kDosPathNotFound;
       return p;
     }
     p.root = m.drives[letter - 'A'];
@@ -127,7 +128,7 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
     // was removed, or lies deeper than the host's path limit) leads nowhere.
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd) || cwd[0] != '/') {
-      p.error = 3;
+      p.error = kDosPathNotFound;
       return p;
     }
     std::string here = cwd;
@@ -167,7 +168,7 @@ int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
     k = depth;
     break;
   }
-  if (!IsDirectory(dir)) return 3;
+  if (!IsDirectory(dir)) return kDosPathNotFound;
   for (; k < p.names.size(); ++k) {
     bool last = k + 1 == p.names.size();
     std::string exact = Join(dir, {p.names[k]});
@@ -175,11 +176,11 @@ int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
       dir = exact;
     } else {
       std::string other = FindName(m, dir, p.names[k]);
-      if (other.empty()) return last ? 2 : 3;
+      if (other.empty()) return last ? kDosFileNotFound : kDosPathNotFound;
       dir = Join(dir, {other});
     }
     if (last) break;
-    if (!IsDirectory(dir)) return 3;
+    if (!IsDirectory(dir)) return kDosPathNotFound;
     spelled = Join(spelled, {p.names[k]});
     if (dir != spelled) m.resolved_dirs[spelled] = dir;
   }
@@ -197,7 +198,7 @@ bool InResolvedDirectory(const Machine& m, const HostPath& p, std::string* path)
 
 int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
   if (p.error) return p.error;
-  if (p.names.empty()) return 5;  // a drive's root cannot be created as a file
+  if (p.names.empty()) return kDosAccessDenied;  // a drive's root cannot be created as a file
   HostPath parent = p;
   parent.names.pop_back();
   parent.path = Join(parent.root, parent.names);
@@ -206,8 +207,8 @@ int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
     dir = parent.path;
   } else {
     int code = ResolveExisting(m, parent, &dir);
-    if (code) return 3;
-    if (!IsDirectory(dir)) return 3;
+    if (code) return kDosPathNotFound;
+    if (!IsDirectory(dir)) return kDosPathNotFound;
   }
   const std::string& name = p.names.back();
   std::string exact = Join(dir, {name});
