@@ -6,26 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "engine/codec/cp437.h"
 #include "engine/codec/dos_names.h"
 #include "engine/host/clock/clocks.h"
-#include "engine/host/ending/ending_signals.h"
+#include "engine/host/console/choose_display.h"
 #include "engine/host/console/frame_ticker.h"
 #include "engine/host/console/plain_display.h"
-#include "engine/host/runner/program_help.h"
+#include "engine/host/ending/ending_signals.h"
 #include "engine/host/posix/random_seed.h"
-#include "engine/host/console/stream_keyboard.h"
-#include "engine/host/console/terminal.h"
 #include "engine/host/posix/write_all.h"
+#include "engine/host/runner/host_settings.h"
+#include "engine/host/runner/program_help.h"
 
 namespace vorn {
 namespace {
@@ -33,41 +31,17 @@ namespace {
 // The program whose settings are read: its name begins every message.
 const char* g_program_name = "vorn";
 
-[[noreturn]] void SettingError(const char* name, const char* what) {
-  std::fprintf(stderr, "%s: %s %s\n", g_program_name, name, what);
+[[noreturn]] void SettingFails(const std::string& name, const std::string& what) {
+  std::fprintf(stderr, "%s: %s %s\n", g_program_name, name.c_str(), what.c_str());
   std::exit(2);
 }
 
-const char* Setting(const char* name) {
-  const char* v = std::getenv(name);
-  return (v && *v) ? v : nullptr;
-}
-
-uint64_t NumberSetting(const char* name, uint64_t fallback, uint64_t max) {
-  const char* v = Setting(name);
-  if (!v) return fallback;
-  uint64_t n = 0;
-  std::string_view text(v);
-  auto r = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || n > max) {
-    SettingError(name, "must be a whole number in range");
+// A program started with standard input, output or error closed would otherwise get its own
+// files on those numbers, and read its keys from them.
+void OpenMissingStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
   }
-  return n;
-}
-
-// VORN_COLOURS = 16 or vga; unset, the VGA colours where the terminal says that it takes
-// 24-bit colour.
-Palette ChoosePalette() {
-  if (const char* colours = Setting("VORN_COLOURS")) {
-    std::string_view value(colours);
-    if (value == "16") return Palette::kTerminal16;
-    if (value == "vga") return Palette::kVga;
-    SettingError("VORN_COLOURS", "must be 16 or vga");
-  }
-  const char* colorterm = std::getenv("COLORTERM");
-  std::string_view terminal_says(colorterm ? colorterm : "");
-  return terminal_says == "truecolor" || terminal_says == "24bit" ? Palette::kVga
-                                                                  : Palette::kTerminal16;
 }
 
 // A line the program said for the host, after its name, in UTF-8: its CP437 text is shown as
@@ -79,17 +53,16 @@ void WriteHostLine(const std::string& text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-[[noreturn]] void ScreenDumpError(const char* path, int error) {
-  std::string what = std::string("cannot be written: ") + path + ": " + std::strerror(error);
-  SettingError("VORN_SCREEN_DUMP", what.c_str());
+[[noreturn]] void ScreenDumpError(const std::string& path, int error) {
+  SettingFails("VORN_SCREEN_DUMP", "cannot be written: " + path + ": " + std::strerror(error));
 }
 
 // The screen dump's file, opened when the program starts but left as it is until the end, so
 // that a name that cannot be written (a missing directory, a directory, no permission) stops the
 // program before it runs, as every malformed setting does. A FIFO without a reader is refused
 // rather than waited for.
-int OpenScreenDump(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+int OpenScreenDump(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) ScreenDumpError(path, errno);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -97,7 +70,7 @@ int OpenScreenDump(const char* path) {
 
 // The visible cells, replacing what the file held; a write that fails (a full disk) is the
 // setting's failure too.
-void WriteScreenDump(const Screen& screen, int fd, const char* path) {
+void WriteScreenDump(const Screen& screen, int fd, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     ScreenDumpError(path, errno);
@@ -108,115 +81,68 @@ void WriteScreenDump(const Screen& screen, int fd, const char* path) {
   if (close(fd) != 0) ScreenDumpError(path, errno);
 }
 
-}  // namespace
-
-int RunProgramOnHost(const Program& program, int argc, char** argv) {
-  // A program started with standard input, output or error closed would otherwise get its own
-  // files on those numbers, and read its keys from them.
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  }
-  // Output to a pipe whose reader has gone fails like any other lost output instead of killing
-  // the program before its files are flushed.
-  signal(SIGPIPE, SIG_IGN);
-  g_program_name = program.name;
-  if (int code = 0; AnswerHelpOrVersion(program, argc, argv, &code)) return code;
-  // Unset is 0 (the height chosen for the display); a value given must be one of the three.
-  const bool rows_given = Setting("VORN_ROWS") != nullptr;
-  int rows = static_cast<int>(NumberSetting("VORN_ROWS", 0, 50));
-  if (rows_given && rows != 25 && rows != 43 && rows != 50) {
-    SettingError("VORN_ROWS", "must be 25, 43 or 50");
-  }
-  auto heap = static_cast<uint32_t>(NumberSetting("VORN_HEAP", program.heap_bytes, 2147483647u));
-  // A terminal that says it cannot address the cursor is shown the screen as plain text.
-  bool terminal = isatty(STDOUT_FILENO) == 1 && TerminalAddressesCursor(std::getenv("TERM"));
-  if (terminal) {
-    rows = TerminalScreenRows(STDOUT_FILENO, rows);
-  } else if (rows == 0) {
-    rows = 25;
-  }
-
-  Machine machine(rows, heap);
+// The machine's command line, drives and switches from the settings.
+void SetUpMachine(Machine& machine, const HostSettings& settings, int argc, char** argv) {
   machine.hash_seed = HostRandomSeed();
   // The programs see the command line as DOS text, spelled as a directory listing spells
   // names, so that a name typed as the listing shows it reaches that file.
   for (int i = 0; i < argc; ++i) machine.params.push_back(DosParamFromHost(argv[i]));
   machine.params.resize(machine.params.empty() ? 1 : machine.params.size());
-  machine.drives['C' - 'A'].assign(1, '/');
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string name = std::string("VORN_DRIVE_") + letter;
-    if (const char* dir = Setting(name.c_str())) {
-      std::string root(dir);
-      while (root.size() > 1 && root.back() == '/') root.pop_back();
-      struct stat st;
-      if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SettingError(name.c_str(), "must name an existing directory");
-      }
-      machine.drives[letter - 'A'] = root;
-    }
-  }
-  if (const char* faults = Setting("VORN_FAULTS")) {
-    if (!machine.faults.Parse(faults))
-      SettingError("VORN_FAULTS",
-                   "is not a comma-separated list of OP:MASK:CODE[:AFTER[:TIMES]] and "
-                   "hold:MASK[:AFTER[:TIMES]] rules");
-  }
-  if (const char* cache = Setting("VORN_CACHE")) {
-    if (std::string_view(cache) != "keep") SettingError("VORN_CACHE", "must be keep");
-    machine.keep_cache = true;
-  }
-  if (const char* timing = Setting("VORN_TIMING")) {
-    if (std::string_view(timing) != "fine") SettingError("VORN_TIMING", "must be fine");
-    machine.fine_timer = true;
-  }
-  const Palette palette = ChoosePalette();
+  machine.drives = settings.drives;
+  if (!settings.faults.empty()) machine.faults.Parse(settings.faults);
+  machine.keep_cache = settings.keep_cache;
+  machine.fine_timer = settings.fine_timer;
+}
 
-  const char* dump_path = Setting("VORN_SCREEN_DUMP");
-  int dump_fd = dump_path ? OpenScreenDump(dump_path) : -1;
+std::unique_ptr<Clock> MakeClock(const HostSettings& settings) {
+  if (settings.tick) return std::make_unique<SimulatedClock>(*settings.tick);
+  return std::make_unique<RealClock>();
+}
 
-  std::unique_ptr<Clock> clock;
-  if (Setting("VORN_TICK")) {
-    clock = std::make_unique<SimulatedClock>(
-        static_cast<uint32_t>(NumberSetting("VORN_TICK", 0, 8640000)));
-  } else {
-    clock = std::make_unique<RealClock>();
+// Runs the program with the frame ticker watching it.
+int RunTicked(Machine& machine, const Program& program, bool terminal) {
+  FrameTicker ticker(machine, terminal);
+  if (ticker.Running()) machine.ticker = &ticker;
+  int code = RunOn(machine, program);
+  machine.ticker = nullptr;
+  return code;
+}
+
+}  // namespace
+
+int RunProgramOnHost(const Program& program, int argc, char** argv) {
+  OpenMissingStandardFiles();
+  // Output to a pipe whose reader has gone fails like any other lost output instead of killing
+  // the program before its files are flushed.
+  signal(SIGPIPE, SIG_IGN);
+  g_program_name = program.name;
+  if (int code = 0; AnswerHelpOrVersion(program, argc, argv, &code)) return code;
+  HostSettings settings;
+  if (auto error = ParseHostSettings(EnvironmentSettings(), program.heap_bytes, &settings)) {
+    SettingFails(error->name, error->what);
   }
+  const bool terminal = ShowsTerminal();
+  Machine machine(ScreenRows(terminal, settings.rows), settings.heap_bytes);
+  SetUpMachine(machine, settings, argc, argv);
+  const int dump_fd = settings.screen_dump.empty() ? -1 : OpenScreenDump(settings.screen_dump);
+  std::unique_ptr<Clock> clock = MakeClock(settings);
   machine.clock = clock.get();
 
   // From here on a signal that ends the program first writes out what its files hold.
   EndingSignals ending_signals;
-  std::unique_ptr<Display> display;
-  std::unique_ptr<Keyboard> keyboard;
-  PlainDisplay* plain = nullptr;
-  if (terminal) {
-    TerminalParts parts = OpenTerminal(machine.screen, STDOUT_FILENO, STDIN_FILENO, palette);
-    display = std::move(parts.display);
-    keyboard = std::move(parts.keyboard);
-  } else {
-    auto shown = std::make_unique<PlainDisplay>(machine.screen, STDOUT_FILENO, program.name,
-                                                isatty(STDOUT_FILENO) == 1);
-    plain = shown.get();
-    display = std::move(shown);
-  }
-  if (!keyboard) keyboard = std::make_unique<StreamKeyboard>(STDIN_FILENO);
-  machine.display = display.get();
-  machine.keyboard = keyboard.get();
-  machine.screen.SetObserver(display.get());
-
-  int code;
-  {
-    FrameTicker ticker(machine, terminal);
-    if (ticker.Running()) machine.ticker = &ticker;
-    code = RunOn(machine, program);
-    machine.ticker = nullptr;
-  }
-
-  display->Finish();
+  HostConsole console = OpenHostConsole(machine.screen, terminal,
+                                        ChoosePalette(settings.palette), program.name);
+  machine.display = console.display.get();
+  machine.keyboard = console.keyboard.get();
+  machine.screen.SetObserver(console.display.get());
+  int code = RunTicked(machine, program, terminal);
+  console.display->Finish();
   machine.screen.SetObserver(nullptr);
+
   for (const std::string& line : machine.host_lines) WriteHostLine(line);
   // Output that could not be written is a failure even when the program itself ended well.
-  if (plain && plain->Failure() != 0 && code == 0) code = plain->Failure();
-  if (dump_fd >= 0) WriteScreenDump(machine.screen, dump_fd, dump_path);
+  if (console.plain && console.plain->Failure() != 0 && code == 0) code = console.plain->Failure();
+  if (dump_fd >= 0) WriteScreenDump(machine.screen, dump_fd, settings.screen_dump);
   return code;
 }
 
