@@ -292,7 +292,7 @@ void TestOneFile(Brenik& b, const ShortStr& relative_path, const SearchEntry& en
 
 void TestFiles(Brenik& b, const ShortStr& relative_path, const ShortStr& mask) {
   SearchEntry entry;
-  FindFirst(TestPath(b, relative_path, mask), kFileAttrs, entry);
+  FindFirst(TestPath(b, relative_path, mask), kFileAttrs, entry, FoundFiles::kRead);
   while (SearchResult() == 0 && !b.CancelRun) {
     TestOneFile(b, relative_path, entry);
     FindNext(entry);

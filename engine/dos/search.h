@@ -43,7 +43,14 @@ constexpr uint8_t kAttrArchive = 32;
 // the searches under way gave back the handles of the directories they hold open.
 constexpr int kTooManyOpenFiles = 4;
 
-void FindFirst(std::string_view dos_pattern, uint8_t attr_mask, SearchEntry& entry);
+// What a search's caller does with the files it finds: looks at their entries only, or opens
+// each one and reads it right after finding it. For such a caller the search opens a regular file
+// of its directory as it finds it, and the open of that file that follows takes it, as found,
+// instead of looking its whole path up again.
+enum class FoundFiles { kLookedAt, kRead };
+
+void FindFirst(std::string_view dos_pattern, uint8_t attr_mask, SearchEntry& entry,
+               FoundFiles found = FoundFiles::kLookedAt);
 void FindNext(SearchEntry& entry);
 int SearchResult();
 

@@ -15,17 +15,23 @@
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/host/files/dos_path.h"
+#include "engine/host/found_file.h"
 #include "engine/host/listing_pool.h"
 #include "engine/host/listing_reader.h"
 
 namespace vorn {
 
 struct SearchCursor {
+  ~SearchCursor() { DropFoundFile(this); }
   ListingReader reader;
   std::string mask;          // DOS wildcard
   std::string dir_dos_name;  // last name of the directory, for the fault rules
   uint8_t attr_mask = 0;
   int dots_left = 0;  // "." and ".." still to give
+  // For a caller that reads the files it finds, when the directory is read by the path its DOS
+  // name gives: that path and "/", which a found file's name completes to the path its open
+  // looks up. Empty otherwise.
+  std::string found_prefix;
 };
 
 SearchEntry::SearchEntry() = default;
@@ -52,10 +58,34 @@ void Finish(SearchEntry& entry, int result) {
   if (result == 18) entry.cursor.reset();
 }
 
+// For a caller that reads the files it finds, opens the record NextRecord gave last, `name` of
+// `type`, when it is a regular file whose DOS name is its host name, read-only as a read test
+// opens it (never following a link, nor waiting on what is no regular file), and holds it for
+// that open; `st` is then what fstat found it to be, as the search's fstatat of it would have.
+// Whether it did. (What cannot be opened so is looked at as every entry is.)
+bool OpenedAsFound(SearchCursor& c, unsigned char type, const std::string& converted,
+                   std::string_view name, struct stat& st) {
+  if (c.found_prefix.empty() || type != DT_REG || !converted.empty() || M().open_mode != 0) {
+    return false;
+  }
+  int fd = c.reader.OpenLast(O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  std::string path;
+  path.reserve(c.found_prefix.size() + name.size());
+  path.append(c.found_prefix).append(name);
+  HoldFoundFile(&c, std::move(path), fd, st);
+  return true;
+}
+
 // Fills `entry` with the next matching entry of the search; the search result.
 // `counted`: the step is a find operation of its own for the fault rules (FindNext).
 int Step(SearchEntry& entry, bool counted) {
   SearchCursor& c = *entry.cursor;
+  DropFoundFile(&c);
   if (counted) {
     int code;
     do {
@@ -92,7 +122,9 @@ int Step(SearchEntry& entry, bool counted) {
     if (!WildcardMatch(c.mask, dos_name)) continue;
     struct stat st;
     bool is_dir = type == DT_DIR;
-    if (!is_dir) {
+    if (OpenedAsFound(c, type, converted, host_name, st)) {
+      is_dir = false;
+    } else if (!is_dir) {
       // A link counts as what it names, but a link to a directory is never entered or listed.
       int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
       if (c.reader.StatOfLast(&st, flags) != 0) continue;
@@ -166,7 +198,7 @@ uint32_t SearchEntry::PackedTime() const {
   return mtime_seconds < 0 ? 0 : PackDosTime(mtime_seconds);
 }
 
-void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) {
+void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry, FoundFiles found) {
   Machine& m = M();
   entry.cursor.reset();
   size_t cut = pattern.find_last_of(kDirectoryPartEnds);
@@ -190,6 +222,10 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry) 
   } while (code == kTooManyOpenFiles && GiveBackSearchDescriptor());
   if (code) return Finish(entry, code);
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
+  if (found == FoundFiles::kRead && cursor->reader.HostDir() == p.path && !p.path.empty()) {
+    cursor->found_prefix = p.path;
+    if (p.path.back() != '/') cursor->found_prefix += '/';
+  }
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);
   if (result != 0) entry.cursor.reset();

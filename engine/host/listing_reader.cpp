@@ -148,6 +148,10 @@ int ListingReader::StatOfLast(struct stat* st, int flags) {
   return -1;
 }
 
+int ListingReader::OpenLast(int flags) {
+  return source_ == Source::kDirectory ? openat(fd_, last_->d_name, flags) : -1;
+}
+
 bool ListingReader::KernelRootOfLast(const struct stat& st) {
   last_dir_ = last_;
   last_dir_dev_ = st.st_dev;

@@ -33,6 +33,10 @@ class ListingReader {
   void ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir);
   bool Reads() const { return source_ != Source::kNone; }
   bool ReadsAhead() const { return source_ == Source::kAhead; }
+  const std::string& HostDir() const { return host_dir_; }
+  // openat of the record NextRecord gave last, relative to its directory, when the reader reads
+  // the directory itself; otherwise -1.
+  int OpenLast(int flags);
 
   // The next record; nullptr at the end (errno 0) or when reading failed (errno set), as
   // getdents64 would have answered.

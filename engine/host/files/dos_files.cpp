@@ -17,6 +17,7 @@
 #include "engine/dos/system.h"
 #include "engine/host/files/dos_path.h"
 #include "engine/host/ending/exit_lines.h"
+#include "engine/host/found_file.h"
 #include "engine/host/listing_reader.h"
 #include "engine/host/files/mapped_file.h"
 #include "engine/host/files/text_run.h"
@@ -68,6 +69,10 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
   if (p.is_drive_root()) {
     Fail(kDosAccessDenied);
     return -1;
+  }
+  // The regular file a search has just found for reading is open already, as this would open it.
+  if (regular_only && (flags & O_ACCMODE) == O_RDONLY) {
+    if (int fd = TakeFoundFile(p.path, seen); fd >= 0) return fd;
   }
   // A walk's searches give back the handles of the directories they hold open when the
   // process may open no more files.
