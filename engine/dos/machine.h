@@ -8,20 +8,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "engine/cells/screen.h"
 #include "engine/dos/devices.h"
 #include "engine/dos/faults.h"
 #include "engine/dos/heap.h"
+#include "engine/dos/host_part.h"
 
 namespace vorn {
 
 class FrameTicker;
 class ListingPool;
-class TextFile;
 
 struct Tone {
   uint16_t hz;
@@ -34,41 +32,6 @@ struct Speaker {
   uint16_t sounding_hz = 0;  // 0: off
   uint64_t since_ms = 0;
   std::vector<Tone> played;
-};
-
-// One directory's names, for the case-insensitive fallback of path resolution.
-struct DirNames {
-  std::vector<std::pair<std::string, std::string>> upper_dos_to_host;
-};
-
-// An input that cannot be read twice (a pipe, a FIFO, a device), as read once into an unlinked
-// temporary file, which every open of that input reads instead. Closed with the machine.
-struct SpoolFile {
-  SpoolFile() = default;
-  ~SpoolFile();
-  SpoolFile(const SpoolFile&) = delete;
-  SpoolFile& operator=(const SpoolFile&) = delete;
-  uint64_t device = 0, inode = 0;  // the input's identity on the host
-  int fd = -1;
-  // The input while it is still being read into the spool (a key stopped the reading); -1 once
-  // it has ended. A FIFO reads as ended only once a writer has been seen: until then it has
-  // none yet.
-  int source = -1;
-  bool fifo = false;
-  bool writer_seen = false;
-  // A character device other than a terminal (/dev/zero): its text may never end.
-  bool char_device = false;
-  // Whether the keyboard is looked at meanwhile: not when the input is the standard input that
-  // the keys come from, or the terminal they are typed on, which would take its bytes for keys.
-  bool keys = true;
-  // The terminal the keys are typed on, read in its own line mode to its end of file.
-  bool keyboard_terminal = false;
-  // Where that reading stands: the length of the line it is in, whether a Ctrl-Z has ended the
-  // text, the bytes written, and up to where the spool's file system is known to have room.
-  uint64_t line_bytes = 0;
-  bool text_ended = false;
-  uint64_t bytes = 0;
-  uint64_t room_until = 0;
 };
 
 // The line being written to the text file bound to the console: where it began on the screen
@@ -103,9 +66,6 @@ struct Machine {
   FaultRules faults;
   bool keep_cache = false;  // binary reads go through the host's page cache
   bool fine_timer = false;  // programs may time spans with the clock's fine timer
-  std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
-  // A host directory as a DOS path spells it -> the one a look-up without case found for it.
-  std::unordered_map<std::string, std::string> resolved_dirs;
 
   int io_result = 0;        // the pending I/O result; 0 when none
   int search_result = 0;    // the last directory search's result
@@ -114,16 +74,12 @@ struct Machine {
   uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   uint8_t open_mode = 2;
   std::atomic<uint32_t> reads_held{0};  // block reads a fault rule has held so far
-  std::vector<TextFile*> open_text_files;  // flushed before the program ends
   ConsoleFileLine console_line;
-  std::vector<std::unique_ptr<SpoolFile>> spools;
-  // The host identity (device, inode) of every file opened as a text input during the run,
-  // open or closed since: a create never empties one of them.
-  std::vector<std::pair<uint64_t, uint64_t>> text_inputs;
   uint32_t random_state = 0;
   // What keys the hashes of a program's indexes, so that no input can aim at them: a run on
   // the host draws it from the host's random source; a test machine keeps this one.
   uint64_t hash_seed = 0;
+  std::unique_ptr<HostPart> host;  // null until the host needs it
 };
 
 namespace machine_detail {

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "engine/dos/files.h"
 #include "engine/dos/system.h"
 
 namespace vorn {
@@ -24,7 +23,7 @@ int RunOn(Machine& machine, const Program& program) {
     code = exit.code;
   }
   machine.io_result = 0;
-  FlushAllTextFiles();
+  if (machine.host) machine.host->EndOfRun();
   return code;
 }
 

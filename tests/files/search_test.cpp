@@ -14,6 +14,7 @@
 
 #include "engine/dos/faults.h"
 #include "engine/dos/files.h"
+#include "engine/host/host_state.h"
 #include "temp_tree.h"
 
 namespace vorn {
@@ -155,9 +156,9 @@ TEST_F(SearchTest, ListingAndOpeningExactNamesNeverUseTheCaseFallback) {
   auto listing = List("D:\\Fast\\Inner\\*.*", 54);
   EXPECT_EQ(listing.size(), 3u);
   EXPECT_EQ(Read("D:\\Fast\\Inner\\Name.Txt"), "x");
-  EXPECT_TRUE(tm.machine->name_cache.empty());
+  EXPECT_TRUE(HostOf(*tm.machine).name_cache.empty());
   EXPECT_EQ(Read("D:\\FAST\\INNER\\NAME.TXT"), "x");
-  EXPECT_FALSE(tm.machine->name_cache.empty());
+  EXPECT_FALSE(HostOf(*tm.machine).name_cache.empty());
 }
 
 TEST_F(SearchTest, SizesAre64Bit) {

@@ -16,6 +16,7 @@
 #include "engine/dos/files.h"
 #include "engine/dos/program.h"
 #include "engine/dos/system.h"
+#include "engine/host/host_state.h"
 #include "temp_tree.h"
 
 namespace vorn {
@@ -310,7 +311,7 @@ TEST_F(TextFileTest, APipesLongLineIsReadToItsEndAndADevicesEndlessLineIsNot) {
   // A reading that stopped early would leave the writer blocked: with the spool's reading and the
   // test's own reader closed, its writes fail instead.
   const bool interrupted = InterruptedByKey(pipe_file);
-  tm.machine->spools.clear();
+  HostOf(*tm.machine).spools.clear();
   close(ends[0]);
   writer.join();
   signal(SIGPIPE, previous_sigpipe);

@@ -18,6 +18,7 @@
 #include "engine/host/files/dos_path.h"
 #include "engine/host/ending/exit_lines.h"
 #include "engine/host/found_file.h"
+#include "engine/host/host_state.h"
 #include "engine/host/listing_reader.h"
 #include "engine/host/files/mapped_file.h"
 #include "engine/host/files/text_run.h"
@@ -103,19 +104,23 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
 }
 
 // Whether `st` is a file the run has opened as a text input, or an input a spool was read from.
-bool IsTextInput(const Machine& m, const struct stat& st) {
+bool IsTextInput(Machine& m, const struct stat& st) {
+  const HostState& host = HostOf(m);
   const std::pair<uint64_t, uint64_t> identity{st.st_dev, st.st_ino};
-  if (std::find(m.text_inputs.begin(), m.text_inputs.end(), identity) != m.text_inputs.end()) {
+  if (std::find(host.text_inputs.begin(), host.text_inputs.end(), identity) !=
+      host.text_inputs.end()) {
     return true;
   }
-  return std::any_of(m.spools.begin(), m.spools.end(), [&st](const auto& spool) {
+  return std::any_of(host.spools.begin(), host.spools.end(), [&st](const auto& spool) {
     return spool->device == st.st_dev && spool->inode == st.st_ino;
   });
 }
 
 void RememberTextInput(Machine& m, int fd) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && !IsTextInput(m, st)) m.text_inputs.emplace_back(st.st_dev, st.st_ino);
+  if (fstat(fd, &st) == 0 && !IsTextInput(m, st)) {
+    HostOf(m).text_inputs.emplace_back(st.st_dev, st.st_ino);
+  }
 }
 
 }  // namespace
@@ -218,7 +223,7 @@ TextFile::~TextFile() {
   if (state->mode == TextFile::State::Mode::kWrite) state->Flush();
   state->exit_lines.Detach();
   if (state->fd >= 0) close(state->fd);
-  auto& open = M().open_text_files;
+  auto& open = HostOf(M()).open_text_files;
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
@@ -234,7 +239,7 @@ void BindToConsole(TextFile& file) {
 
 namespace {
 void Register(TextFile& file) {
-  auto& open = M().open_text_files;
+  auto& open = HostOf(M()).open_text_files;
   if (std::find(open.begin(), open.end(), &file) == open.end()) open.push_back(&file);
 }
 void CloseHost(TextFile::State& s) {
@@ -475,7 +480,7 @@ void CloseText(TextFile& file) {
     return;
   }
   CloseHost(s);
-  auto& open = M().open_text_files;
+  auto& open = HostOf(M()).open_text_files;
   open.erase(std::remove(open.begin(), open.end(), &file), open.end());
 }
 
@@ -536,7 +541,7 @@ void WriteLineEnd(TextFile& file) {
 }
 
 void FlushAllTextFiles() {
-  for (TextFile* f : M().open_text_files) {
+  for (TextFile* f : HostOf(M()).open_text_files) {
     if (f->state->mode == TextFile::State::Mode::kWrite) f->state->Flush();
   }
 }

@@ -13,6 +13,7 @@
 #include "engine/codec/dos_names.h"
 #include "engine/codec/path_separators.h"
 #include "engine/dos/dos_codes.h"
+#include "engine/host/host_state.h"
 #include "engine/host/listing_reader.h"
 
 namespace vorn {
@@ -60,8 +61,9 @@ void SplitHost(std::string_view path, std::vector<std::string>* names) {
 }
 
 const DirNames& NamesOf(Machine& m, const std::string& dir) {
-  auto it = m.name_cache.find(dir);
-  if (it != m.name_cache.end()) return it->second;
+  auto& name_cache = HostOf(m).name_cache;
+  auto it = name_cache.find(dir);
+  if (it != name_cache.end()) return it->second;
   DirNames names;
   int fd = OpenMakingRoom(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // Out of file handles, the names are not known, and not remembered as none.
@@ -79,7 +81,7 @@ const DirNames& NamesOf(Machine& m, const std::string& dir) {
   } else if (fd >= 0) {
     close(fd);
   }
-  return m.name_cache.emplace(dir, std::move(names)).first->second;
+  return name_cache.emplace(dir, std::move(names)).first->second;
 }
 
 // The host name in `dir` for the DOS-derived name `host_name` (its DOS form compared without
@@ -155,14 +157,15 @@ HostPath LexicalHostPath(const Machine& m, std::string_view dos) {
 
 int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
   if (p.error) return p.error;
+  auto& resolved_dirs = HostOf(m).resolved_dirs;
   std::string dir = p.root;
   std::string spelled = p.root;  // the path as far as `dir`, as the DOS path spells it
   size_t k = 0;
   // From the deepest directory on the way that was found before in the run.
   for (size_t depth = p.names.empty() ? 0 : p.names.size() - 1; depth > 0; --depth) {
     std::string prefix = Join(p.root, {p.names.begin(), p.names.begin() + depth});
-    auto it = m.resolved_dirs.find(prefix);
-    if (it == m.resolved_dirs.end()) continue;
+    auto it = resolved_dirs.find(prefix);
+    if (it == resolved_dirs.end()) continue;
     dir = it->second;
     spelled = std::move(prefix);
     k = depth;
@@ -182,16 +185,17 @@ int ResolveExisting(Machine& m, const HostPath& p, std::string* found) {
     if (last) break;
     if (!IsDirectory(dir)) return kDosPathNotFound;
     spelled = Join(spelled, {p.names[k]});
-    if (dir != spelled) m.resolved_dirs[spelled] = dir;
+    if (dir != spelled) resolved_dirs[spelled] = dir;
   }
   *found = dir;
   return 0;
 }
 
-bool InResolvedDirectory(const Machine& m, const HostPath& p, std::string* path) {
+bool InResolvedDirectory(Machine& m, const HostPath& p, std::string* path) {
   if (p.error || p.names.empty()) return false;
-  auto it = m.resolved_dirs.find(Join(p.root, {p.names.begin(), p.names.end() - 1}));
-  if (it == m.resolved_dirs.end()) return false;
+  const auto& resolved_dirs = HostOf(m).resolved_dirs;
+  auto it = resolved_dirs.find(Join(p.root, {p.names.begin(), p.names.end() - 1}));
+  if (it == resolved_dirs.end()) return false;
   *path = Join(it->second, {p.names.back()});
   return true;
 }
@@ -221,7 +225,7 @@ int ResolveForCreate(Machine& m, const HostPath& p, std::string* target) {
 }
 
 void ForgetNames(Machine& m, const std::string& host_dir) {
-  m.name_cache.erase(host_dir);
+  HostOf(m).name_cache.erase(host_dir);
 }
 
 }  // namespace vorn

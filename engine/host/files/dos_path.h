@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/codec/dos_case.h"
@@ -12,6 +13,11 @@
 #include "engine/host/posix/dos_errors.h"
 
 namespace vorn {
+
+// One directory's names, for the case-insensitive fallback of path resolution.
+struct DirNames {
+  std::vector<std::pair<std::string, std::string>> upper_dos_to_host;
+};
 
 struct HostPath {
   int error = 0;                   // DOS code; 0 when the path could be formed
@@ -38,7 +44,7 @@ int ResolveExisting(Machine& m, const HostPath& p, std::string* found);
 // opens every file of a directory its path spells in other letters (as brenik's upper-cased
 // test directory does) thus looks the directory up once: a name that is not there is then
 // looked up by ResolveExisting.
-bool InResolvedDirectory(const Machine& m, const HostPath& p, std::string* path);
+bool InResolvedDirectory(Machine& m, const HostPath& p, std::string* path);
 
 // For creating: the host path to create, reusing an existing name that differs only in case.
 int ResolveForCreate(Machine& m, const HostPath& p, std::string* target);

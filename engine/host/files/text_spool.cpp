@@ -19,6 +19,7 @@
 #include "engine/host/console/frame_ticker.h"
 #include "engine/host/files/text_run.h"
 #include "engine/host/files/waiting_read.h"
+#include "engine/host/host_state.h"
 #include "engine/host/posix/write_all.h"
 
 namespace vorn {
@@ -186,6 +187,7 @@ SpoolFile::~SpoolFile() {
 }
 
 int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiting) {
+  HostState& host = HostOf(m);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int error = errno;
@@ -203,10 +205,10 @@ int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiti
                            "is when the output goes to a pipe or a file");
     return Failed(m, EACCES);
   }
-  auto found = std::find_if(m.spools.begin(), m.spools.end(), [&st](const auto& spool) {
+  auto found = std::find_if(host.spools.begin(), host.spools.end(), [&st](const auto& spool) {
     return spool->device == st.st_dev && spool->inode == st.st_ino;
   });
-  if (found != m.spools.end()) {
+  if (found != host.spools.end()) {
     close(fd);  // the spool's own reading of the input goes on, if it has not ended
   } else {
     auto spool = std::make_unique<SpoolFile>();
@@ -224,8 +226,8 @@ int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiti
     spool->keys = !IsKeyboardInput(fd, st);
     spool->keyboard_terminal = !spool->keys && isatty(fd) == 1;
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    m.spools.push_back(std::move(spool));
-    found = m.spools.end() - 1;
+    host.spools.push_back(std::move(spool));
+    found = host.spools.end() - 1;
   }
   SpoolFile& spool = **found;
   if (spool.source >= 0) {
@@ -242,7 +244,7 @@ int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiti
         *key_waiting = true;
         return -1;
       case Copied::kFailed:
-        m.spools.erase(found);
+        host.spools.erase(found);
         return Failed(m, error);
     }
   }

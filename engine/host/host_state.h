@@ -1,0 +1,43 @@
+// What the host layer keeps of a machine for itself, installed on the machine as its host part:
+// the names looked up without case, the text files open and the identities of every text input,
+// the spools of the inputs that cannot be read twice.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/dos/host_part.h"
+#include "engine/dos/machine.h"
+#include "engine/host/files/dos_path.h"
+#include "engine/host/files/text_spool.h"
+
+namespace vorn {
+
+class TextFile;
+
+struct HostState final : HostPart {
+  void EndOfRun() override;
+
+  std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
+  // A host directory as a DOS path spells it -> the one a look-up without case found for it.
+  std::unordered_map<std::string, std::string> resolved_dirs;
+  std::vector<TextFile*> open_text_files;  // flushed before the program ends
+  std::vector<std::unique_ptr<SpoolFile>> spools;
+  // The host identity (device, inode) of every file opened as a text input during the run,
+  // open or closed since: a create never empties one of them.
+  std::vector<std::pair<uint64_t, uint64_t>> text_inputs;
+};
+
+// The host part of `m`, installed on first use.
+inline HostState& HostOf(Machine& m) {
+  if (!m.host) [[unlikely]] {
+    m.host = std::make_unique<HostState>();
+  }
+  return static_cast<HostState&>(*m.host);
+}
+
+}  // namespace vorn
