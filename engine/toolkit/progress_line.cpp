@@ -57,43 +57,45 @@ void ProgressLine::Update(Field& field, uint32_t value, int width) {
   field.shown = true;
 }
 
-// P, then the block at column 56. Counts wider than their fields move the block left, over the
-// end of P, so that it never reaches the window's last column: writing there would wrap the
-// cursor, and a one-row window would scroll the whole line away.
+// P, then the block at column 56: "Files/Dirs: " and the two counts in their fields, nothing
+// between them. A count wider than its field puts a blank before the directory count, so that
+// the two read apart, and moves the block left. P gives way where it would reach the block, and
+// the block ends before the window's last column (cut, in a window narrower than it): writing
+// there would wrap the cursor, and a one-row window would scroll the whole line away.
 void ProgressLine::Show(const ShortStr& dir, bool plain_dir, const ShortStr& name, uint32_t files,
                         uint32_t dirs) {
   Update(files_, files, 5);
   Update(dirs_, dirs, 4);
-  char block[kLabelLength + 2 * sizeof Field::text];
+  char block[kLabelLength + 2 * sizeof Field::text + 1];
   std::memcpy(block, kLabel, kLabelLength);
-  std::memcpy(block + kLabelLength, files_.text, files_.length);
-  std::memcpy(block + kLabelLength + files_.length, dirs_.text, dirs_.length);
-  const int n = kLabelLength + files_.length + dirs_.length;
+  int n = kLabelLength;
+  std::memcpy(block + n, files_.text, files_.length);
+  n += files_.length;
+  if (files_.length > 5 || dirs_.length > 4) block[n++] = ' ';
+  std::memcpy(block + n, dirs_.text, dirs_.length);
+  n += dirs_.length;
 
   Screen& screen = M().screen;
   const int width = screen.WindowRight() - screen.WindowLeft() + 1;
   int column = kCountsColumn;
   if (column + n > width) column = std::max(1, width - n);
-  const int end = column - 1 + n;
-  // The steps below leave the row holding what P put there after its last wrap (in a one-row
-  // window each wrap scrolled the row away), blanks, and the block over them. When that part of
-  // P ends before the block does and P holds no byte the console acts on, the row is rewritten
-  // at once with those cells and the cursor after the block.
-  const int length = std::min(dir.Length() + name.Length(), int{ShortStr::kMaxLength});
-  const bool one_row = screen.WindowTop() == screen.WindowBottom();
-  const int from = length < width ? 0 : one_row ? length - length % width : -1;
-  if (from >= 0 && end < width && length - from <= end && plain_dir &&
-      !HasControlByte(name.View())) {
+  n = std::max(0, std::min(n, width - column));
+  const int kept =
+      std::min({dir.Length() + name.Length(), int{ShortStr::kMaxLength}, column - 1});
+  const int kept_of_name = std::max(0, kept - dir.Length());
+  // Without a byte the console acts on in what is kept of P, the row is rewritten at once with
+  // the cells and the cursor that the steps below leave.
+  if (plain_dir && !HasControlByte(name.View().substr(0, kept_of_name))) {
     char row[Screen::kColumns];
-    const int kept = std::min(length - from, column - 1);
-    CopyOfPath(dir, name, from, kept, row);
+    CopyOfPath(dir, name, 0, kept, row);
     std::memset(row + kept, ' ', column - 1 - kept);
     std::memcpy(row + column - 1, block, n);
-    screen.WriteWindowRow(std::string_view(row, end));
+    screen.WriteWindowRow(std::string_view(row, column - 1 + n));
     return;
   }
+  const ShortStr p = dir + name;
   MoveCursor(1, CursorRow());
-  WriteText(dir + name);
+  WriteText(std::string_view(p.Data(), kept));
   ClearToLineEnd();
   MoveCursor(column, CursorRow());
   WriteText(std::string_view(block, n));

@@ -1,6 +1,7 @@
 // The walker's progress line: the path of the entry met, then "Files/Dirs: " with the file and
-// directory counts at column 56, rewritten for every entry a walk meets. Each line leaves the
-// cells and cursor that writing it step by step leaves; what it costs is mostly what changed.
+// directory counts at column 56, rewritten for every entry a walk meets, the path cut where it
+// would reach the counts so that the line never wraps its window. Each line leaves the cells and
+// cursor that writing it step by step leaves; what it costs is mostly what changed.
 #pragma once
 
 #include <cstdint>

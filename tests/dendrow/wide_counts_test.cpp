@@ -1,6 +1,7 @@
 // dendrow's progress line on a tree whose counts outgrow their fields (more than 99999 files and
 // 9999 directories): at every entry the frame's middle row shows the entry and the counts before
-// it, the counter block moved left as far as the wider counts need and never wrapped away.
+// it, the counts a blank apart once one is wider than its field, the counter block moved left as
+// far as the wider counts need and never wrapped away.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,11 +48,13 @@ struct CheckingKeyboard : ScriptKeyboard {
     return ScriptKeyboard::KeyWaiting();
   }
   void Expect(const std::string& window, const std::string& path, uint32_t files, uint32_t dirs) {
-    std::string block = "Files/Dirs: " + Field(files, 5) + Field(dirs, 4);
+    const bool wide = files > 99999 || dirs > 9999;
+    std::string block = "Files/Dirs: " + Field(files, 5) + (wide ? " " : "") + Field(dirs, 4);
     // At column 56 while the counts fit their fields; otherwise ending on column 76, so that
     // nothing is written on the window's last column.
-    size_t column = block.size() == 21 ? 56 : 77 - block.size();
-    std::string want = path + std::string(77 - path.size(), ' ');
+    size_t column = wide ? 77 - block.size() : 56;
+    std::string want = path.substr(0, column - 1);
+    want.resize(77, ' ');
     want.replace(column - 1, block.size(), block);
     if (window != want) Mismatch(window, want);
     if (files > 99999) ++rows_with_wide_files;

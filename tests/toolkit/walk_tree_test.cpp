@@ -218,8 +218,9 @@ TEST_F(ChainTreeTest, CountsShownAreThoseBeforeTheEntry) {
   EXPECT_EQ(dirs_, 4u);
 }
 
-// Counts wider than their fields move the counter block left so that it ends on the column
-// before the window's last one, over the end of the path; the line never wraps to the next row.
+// Counts wider than their fields stand a blank apart and move the counter block left so that it
+// ends on the column before the window's last one; the path gives way to it, and the line never
+// wraps to the next row.
 TEST_F(ChainTreeTest, WideCountsStayOnTheirRow) {
   const std::string long_dir(52, 'L');  // "D:\" and it, then "\B": a path of 57 characters
   tree_.Dir(long_dir + "/B");
@@ -232,12 +233,12 @@ TEST_F(ChainTreeTest, WideCountsStayOnTheirRow) {
   };
   const Case cases[] = {
       {"A", 99999, 9999, 56, "999999999"},
-      {"A", 100000, 9999, 55, "1000009999"},
-      {"A", 99999, 10000, 55, "9999910000"},
-      {"A", 123456, 54321, 54, "12345654321"},
-      {"A", 4294967295u, 4294967295u, 45, "42949672954294967295"},
+      {"A", 100000, 9999, 54, "100000 9999"},
+      {"A", 99999, 10000, 54, "99999 10000"},
+      {"A", 123456, 54321, 53, "123456 54321"},
+      {"A", 4294967295u, 4294967295u, 44, "4294967295 4294967295"},
       {long_dir.c_str(), 99999, 9999, 56, "999999999"},
-      {long_dir.c_str(), 1000000, 100000, 52, "1000000100000"},
+      {long_dir.c_str(), 1000000, 100000, 51, "1000000 100000"},
   };
   for (const Case& c : cases) {
     std::string path = std::string("D:\\") + c.dir + "\\B";
@@ -246,7 +247,8 @@ TEST_F(ChainTreeTest, WideCountsStayOnTheirRow) {
     dirs_ = c.dirs;
     SetWindow(3, 13, 79, 14);
     EXPECT_EQ(Walk((std::string("D:\\") + c.dir + "\\").c_str(), 1, true), 0);
-    std::string want = path + std::string(77 - path.size(), ' ');
+    std::string want = path.substr(0, c.column - 1);
+    want.resize(77, ' ');
     std::string block = std::string("Files/Dirs: ") + c.counts;
     want.replace(c.column - 1, block.size(), block);
     EXPECT_EQ(tm_.RowText(13).substr(2, 77), want);
