@@ -130,5 +130,29 @@ TEST(SettingMessages, FaultRulesNameBothForms) {
   }
 }
 
+// A program started with its standard output closed says that it could not write it, as for
+// a full disk, instead of ending as if its text had been read: the help, the version and a run
+// in plain mode alike.
+TEST(SettingMessages, AClosedStandardOutputIsReportedAsNotWritten) {
+  struct Case {
+    const char* program;
+    const char* args;
+    int exit_code;
+    const char* err;
+  } cases[] = {
+      {"brenik", "--version", 1, "brenik: standard output: Bad file descriptor\n"},
+      {"lintar2", "--help", 1, "lintar2: standard output: Bad file descriptor\n"},
+      {"dendrow", "'.\\'", 6,
+       "dendrow: cannot write standard output: Bad file descriptor (error 6)\n"},
+      {"brenik", "'*.*'", 6, "brenik: cannot write standard output: Bad file descriptor (error 6)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args);
+    ProgramRun run = RunProgram(c.program, std::string(c.args) + " >&-");
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

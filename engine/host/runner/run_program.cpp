@@ -37,10 +37,13 @@ const char* g_program_name = "vorn";
 }
 
 // A program started with standard input, output or error closed would otherwise get its own
-// files on those numbers, and read its keys from them.
+// files on those numbers, and read its keys from them or write its screen into them. A closed
+// input reads as empty; a closed output or error is held by a descriptor that cannot be
+// written, so that writing to it still fails as writing to the closed one would (EBADF) and the
+// program says so instead of reporting output nobody got.
 void OpenMissingStandardFiles() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDONLY);
   }
 }
 
