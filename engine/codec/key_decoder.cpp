@@ -206,11 +206,12 @@ size_t KeyDecoder::DecodeCsi() {
          pending_[i] != '$') {
     ++i;
   }
-  if (i >= pending_.size()) {
-    if (i < kMaxSequence) return 0;
-    keys_.push_back(kKeyEsc);  // too long to be a key: plain keys
+  // Too long to be a key, however its bytes arrived: plain keys.
+  if (i >= kMaxSequence) {
+    keys_.push_back(kKeyEsc);
     return 1;
   }
+  if (i >= pending_.size()) return 0;
   auto final = static_cast<uint8_t>(pending_[i]);
   if (!IsFinal(final) && final != '$') {
     keys_.push_back(kKeyEsc);  // malformed: the bytes are plain keys
@@ -234,18 +235,19 @@ size_t KeyDecoder::DecodeCsi() {
 size_t KeyDecoder::DecodeSs3() {
   size_t i = 2;
   while (i < pending_.size() && IsParameter(static_cast<uint8_t>(pending_[i]))) ++i;
-  if (i >= pending_.size()) {
-    if (i < kMaxSequence) return 0;
+  // Too long to be a key, however its bytes arrived: plain keys.
+  if (i >= kMaxSequence) {
     keys_.push_back(kKeyEsc);
     return 1;
   }
+  if (i >= pending_.size()) return 0;
   auto final = static_cast<uint8_t>(pending_[i]);
   if (!IsFinal(final)) {
     keys_.push_back(kKeyEsc);
     return 1;
   }
   if (final == 'M') {
-    keys_.push_back(13);  // keypad Enter in application mode
+    keys_.push_back(kKeyEnter);  // keypad Enter in application mode
   } else if (uint8_t scan = ScanOfLetter(static_cast<char>(final))) {
     Extended(scan);
   }

@@ -177,5 +177,32 @@ TEST(KeyDecoder, OverlongSequenceFallsBackToPlainKeys) {
   EXPECT_EQ(keys.back(), '1');
 }
 
+// A sequence too long to be a key gives the same plain keys whether it arrives in one read,
+// with its final byte, or a byte at a time.
+void ExpectPlainKeysHoweverTheyArrive(const std::string& bytes) {
+  const std::vector<int> at_once = Decode(bytes);
+  KeyDecoder d;
+  std::vector<int> byte_at_a_time;
+  for (char c : bytes) {
+    d.Feed(&c, 1, 0);
+    for (int key : Drain(d)) byte_at_a_time.push_back(key);
+  }
+  d.Tick(KeyDecoder::kLoneEscMs);
+  for (int key : Drain(d)) byte_at_a_time.push_back(key);
+  ASSERT_EQ(at_once.size(), bytes.size());
+  EXPECT_EQ(at_once[0], 27);
+  EXPECT_EQ(at_once[1], static_cast<uint8_t>(bytes[1]));
+  EXPECT_EQ(at_once[bytes.size() - 2], '~');
+  EXPECT_EQ(byte_at_a_time, at_once);
+}
+
+TEST(KeyDecoder, OverlongSequenceWithItsFinalByteIsPlainKeysHoweverItArrives) {
+  for (const char* introducer : {"\x1B[", "\x1BO"}) {
+    const std::string bytes = introducer + std::string(40, '1') + "~x";
+    SCOPED_TRACE(bytes.substr(0, 2));
+    ExpectPlainKeysHoweverTheyArrive(bytes);
+  }
+}
+
 }  // namespace
 }  // namespace vorn
