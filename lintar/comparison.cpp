@@ -95,15 +95,12 @@ void ComparePass(LintarState& s, SearchMethod search) {
     }
     return;
   }
-  // In memory, the look-ups of a group of lines ask for their memory together; re-reading, a
-  // batch's matches are confirmed in one sweep over the second file where it is not in memory, so
-  // batches are large.
   constexpr size_t kGroup = 64;
-  constexpr size_t kMemoryBatchLines = 4096, kRereadBatchLines = 32768;
-  FirstFileAhead ahead(s.Hash, s.CaseSensitive, s.InMemory ? kMemoryBatchLines : kRereadBatchLines);
+  const bool plans = !s.InMemory && s.Reread.Built();
+  FirstFileAhead ahead(s.Hash, s.CaseSensitive, plans ? kRereadBatchLines : kMemoryBatchLines);
   while (!ahead.AtEnd(s.File1) && !s.EscPressed) {
     if (s.LineNo % 32 == 1) ShowProgress(s);
-    if (!s.InMemory && ahead.BatchStarts()) {
+    if (plans && ahead.BatchStarts()) {
       s.Plan.Make(s.Reread, s.File2, s.CaseSensitive, ahead, s.NextLine2, s.MapSecondFile);
     }
     ahead.Read(s.Line1);
@@ -122,9 +119,11 @@ void ComparePass(LintarState& s, SearchMethod search) {
         s.Index.PrefetchItems(ahead.HashesFrom(place + kGroup, kGroup));
         s.Index.PrefetchSlots(ahead.HashesFrom(place + 2 * kGroup, kGroup));
       }
-      s.Index.InListOrder() ? SearchListByIndex(s, ahead.TextAt(place)) : SearchListByWalk(s);
-    } else {
+      s.Index.Serves() ? SearchListByIndex(s, ahead.TextAt(place)) : SearchListByWalk(s);
+    } else if (plans) {
       ApplyRereadStep(s, s.Plan.At(ahead.Place()));
+    } else {
+      SearchByRereading(s);
     }
     CountAndWrite(s);
   }

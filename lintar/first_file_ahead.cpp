@@ -1,15 +1,42 @@
 // Reading the first file ahead of the comparison, in batches.
 #include "lintar/first_file_ahead.h"
 
+#include <new>
+
 #include "engine/dos/system.h"
 
 namespace vorn {
+
+bool FirstFileAhead::RoomForALine() {
+  // Each grows as a vector does, to twice its room, so that the room for one more line is not
+  // more than the batch has already.
+  auto room_for = [](auto& values, size_t more) {
+    if (values.capacity() - values.size() < more) {
+      values.reserve(std::max(2 * values.capacity(), values.size() + more));
+    }
+  };
+  try {
+    room_for(text_, ShortStr::kMaxLength);
+    room_for(starts_, 1);
+    room_for(hashes_, 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 void FirstFileAhead::ReadBatch(TextFile& file) {
   text_.clear();
   starts_.assign(1, 0);
   hashes_.clear();
   next_ = 0;
   while (hashes_.size() < batch_lines_) {
+    // Where the host has no memory for a further line, the batch ends before it (a batch that
+    // cannot hold a single line ends the program, with 203).
+    if (!RoomForALine()) {
+      if (hashes_.empty()) throw std::bad_alloc();
+      return;
+    }
     const bool at_end = vorn::AtEnd(file);
     if (int code = IoResult()) {
       failed_ = Failed::kAtEnd;

@@ -46,6 +46,8 @@ class FirstFileAhead {
  private:
   enum class Failed { kNo, kAtEnd, kRead };
   void ReadBatch(TextFile& file);
+  // Makes room for one more line of the batch; false when the host cannot give it.
+  bool RoomForALine();
 
   const LineHash& hash_;
   bool case_sensitive_;

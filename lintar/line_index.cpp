@@ -2,6 +2,7 @@
 #include "lintar/line_index.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/dos/console.h"
 #include "engine/toolkit/text.h"
@@ -19,12 +20,10 @@ void LineIndex::Append(LineItem* item) {
   auto* address = reinterpret_cast<char*>(item);
   if (size_ == 0) first_item_ = address;
   ++size_;
-  if (!in_list_order_) return;
+  if (!serves_) return;
   // A place must leave a bit for the run mark (and for kMany); no heap is that large.
   if ((size_ > 1 && address <= last_item_) || PlaceOf(item) >> 31) {
-    in_list_order_ = false;
-    hashes_.Clear();
-    marks_.Clear();
+    GiveUp();
     return;
   }
   const uint64_t hash = hash_->Of(item->View(), case_sensitive_);
@@ -32,27 +31,43 @@ void LineIndex::Append(LineItem* item) {
       size_ > 1 && hash == hashes_[hashes_.Size() - 1] &&
       EqualStr(reinterpret_cast<LineItem*>(last_item_)->View(), item->View(), case_sensitive_);
   last_item_ = address;
-  hashes_.PushBack(hash);
-  marks_.PushBack(PlaceOf(item) << 1 | (continues ? kContinuesRun : 0));
+  try {
+    hashes_.PushBack(hash);
+    marks_.PushBack(PlaceOf(item) << 1 | (continues ? kContinuesRun : 0));
+  } catch (const std::bad_alloc&) {
+    GiveUp();
+  }
 }
 
 void LineIndex::Build() {
-  if (!in_list_order_) return;
-  texts_.Build(
-      hashes_.Size(), [this](size_t i) { return hashes_[i]; },
-      [this](size_t i) { return marks_[i] >> 1; },
-      [this](size_t i) { return (marks_[i] & kContinuesRun) != 0; },
-      [this](uint32_t first, size_t i) {
-        return EqualStr(ItemAt(first)->View(), ItemAt(marks_[i] >> 1)->View(), case_sensitive_);
-      },
-      true);
+  if (!serves_) return;
+  try {
+    texts_.Build(
+        hashes_.Size(), [this](size_t i) { return hashes_[i]; },
+        [this](size_t i) { return marks_[i] >> 1; },
+        [this](size_t i) { return (marks_[i] & kContinuesRun) != 0; },
+        [this](uint32_t first, size_t i) {
+          return EqualStr(ItemAt(first)->View(), ItemAt(marks_[i] >> 1)->View(), case_sensitive_);
+        },
+        true);
+  } catch (const std::bad_alloc&) {
+    GiveUp();
+    return;
+  }
   hashes_.Clear();
   marks_.Clear();
 }
 
+void LineIndex::GiveUp() {
+  serves_ = false;
+  hashes_.Clear();
+  marks_.Clear();
+  texts_.Clear();
+}
+
 void LineIndex::Clear() {
   size_ = 0;
-  in_list_order_ = true;
+  serves_ = true;
   first_item_ = last_item_ = nullptr;
   hashes_.Clear();
   marks_.Clear();

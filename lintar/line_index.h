@@ -6,7 +6,8 @@
 // bytes in a table at most two thirds full, and for a text that more than one item holds the
 // places of all of them. The list's items stand on the heap in list order (first fit, nothing
 // released while the list is loaded), so the place orders them as the list does. A slot whose
-// hash meets a line's is confirmed against its text, once per text.
+// hash meets a line's is confirmed against its text, once per text. Where the host cannot give
+// the index its memory, it gives up and holds nothing, and the walk serves instead.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +36,9 @@ class LineIndex {
   void Clear();
 
   uint32_t Size() const { return size_; }
-  // Whether every item stood on the heap after the one appended before it, so that FindFrom
-  // can serve; otherwise the index holds nothing.
-  bool InListOrder() const { return in_list_order_; }
+  // Whether FindFrom can serve: every item stood on the heap after the one appended before it,
+  // and the host gave the index the memory it asked for. Otherwise the index holds nothing.
+  bool Serves() const { return serves_; }
 
   struct Match {
     LineItem* item;
@@ -45,7 +46,7 @@ class LineIndex {
   };
   // The first item at or after the item `from`, else the first from the start, whose text
   // equals `line` under the case rule; none when no item holds it. `hash` is the index's
-  // hash of `line`. Pre: InListOrder, `from` appended.
+  // hash of `line`. Pre: Serves, `from` appended.
   std::optional<Match> FindFrom(std::string_view line, uint64_t hash, const LineItem* from) const;
   // Ask for the memory that FindFrom will read for texts of these hashes (the lines soon to be
   // looked up), all of a group's at once so that their misses overlap: first the slots, later
@@ -61,6 +62,8 @@ class LineIndex {
   // before it in the list.
   static constexpr uint32_t kContinuesRun = 1;
 
+  // Frees what the index holds; it no longer serves.
+  void GiveUp();
   // Whether `item` has the text `key` (a key made by LineKey).
   bool SameKey(const LineItem* item, std::string_view key) const;
   uint32_t PlaceOf(const LineItem* item) const {
@@ -72,7 +75,7 @@ class LineIndex {
 
   bool case_sensitive_ = true;
   const LineHash* hash_ = nullptr;
-  bool in_list_order_ = true;
+  bool serves_ = true;
   uint32_t size_ = 0;
   char* first_item_ = nullptr;  // the address the places are counted from
   char* last_item_ = nullptr;   // the item appended last

@@ -113,10 +113,17 @@ void LoadSecondFile(LintarState& s, SearchMethod search) {
     s.Index.Clear();
     OpenText(s.File2);
     IoCheck();
-    if (indexed) {
-      s.Reread.Build(s.File2, s.CaseSensitive, s.Hash);
+    // Without the index and its plans (no memory for them) the searches read the file again
+    // from its start.
+    if (indexed &&
+        !(s.Reread.Build(s.File2, s.CaseSensitive, s.Hash) && s.Plan.Reserve(kRereadBatchLines))) {
       IoCheck();
+      s.Reread.Clear();
+      CloseText(s.File2);
+      IoCheck();
+      OpenText(s.File2);
     }
+    IoCheck();
   }
 }
 

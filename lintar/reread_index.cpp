@@ -2,13 +2,33 @@
 #include "lintar/reread_index.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/cells/short_str.h"
 #include "engine/toolkit/text.h"
 
 namespace vorn {
 
-void RereadIndex::Build(TextFile& file, bool case_sensitive, const LineHash& hash) {
+bool RereadIndex::Build(TextFile& file, bool case_sensitive, const LineHash& hash) {
+  Clear();
+  try {
+    built_ = Index(file, case_sensitive, hash);
+  } catch (const std::bad_alloc&) {
+    built_ = false;
+  }
+  if (!built_) Clear();
+  return built_;
+}
+
+void RereadIndex::Clear() {
+  built_ = false;
+  records_.Clear();
+  high_starts_.clear();
+  high_starts_.shrink_to_fit();
+  hashes_.Clear();
+}
+
+bool RereadIndex::Index(TextFile& file, bool case_sensitive, const LineHash& hash) {
   // Per line while reading: the low half of its hash, and a bit for a line of the text of the
   // line before it.
   GrowingArray<uint32_t> hash_low;
@@ -18,6 +38,7 @@ void RereadIndex::Build(TextFile& file, bool case_sensitive, const LineHash& has
   // A failure makes AtEnd true: the loop ends, and the failure stays pending.
   while (!AtEnd(file)) {
     const uint32_t number = Lines();
+    if (number >> 31) return false;  // the table's numbers leave their high bit to it
     const uint64_t position = TextPosition(file);
     const std::string_view line = ReadLineView(file);
     const uint64_t line_hash = hash.Of(line, case_sensitive);
@@ -37,6 +58,7 @@ void RereadIndex::Build(TextFile& file, bool case_sensitive, const LineHash& has
       [&](size_t i) { return ((continues[i / 64] >> (i % 64)) & 1) != 0; },
       [&](uint32_t first, size_t i) { return records_[first].hash_high == records_[i].hash_high; },
       false);
+  return true;
 }
 
 uint64_t RereadIndex::PositionOf(uint32_t line) const {

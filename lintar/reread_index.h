@@ -5,7 +5,9 @@
 // position. Per line 8 bytes (the high half of its hash and the low half of its position), and
 // a table of the lines' hashes, each with the lines that have it in file order, of 12 to 24
 // bytes per distinct text; a line of the text of the line before it is never the first of its
-// text and is left out of the table, so a run of one text is asked about once.
+// text and is left out of the table, so a run of one text is asked about once. Where the host
+// cannot give it that memory, or the file has more lines than it can number, it holds nothing and
+// the comparer reads the file again as without an index.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,12 @@ namespace vorn {
 class RereadIndex {
  public:
   // Reads `file` from its current position to its end once and indexes every line read,
-  // hashed by `hash`. A failure ends the reading and stays pending for the caller.
-  void Build(TextFile& file, bool case_sensitive, const LineHash& hash);
+  // hashed by `hash`. A failure ends the reading and stays pending for the caller. False when
+  // the index cannot be had: it holds nothing then, and the file stands anywhere up to its end.
+  bool Build(TextFile& file, bool case_sensitive, const LineHash& hash);
+  bool Built() const { return built_; }
+  // Gives all host memory back; the index holds nothing.
+  void Clear();
 
   uint32_t Lines() const { return static_cast<uint32_t>(records_.Size()); }
   uint64_t PositionOf(uint32_t line) const;
@@ -55,6 +61,9 @@ class RereadIndex {
   }
 
  private:
+  // Reads and indexes the lines; may throw std::bad_alloc.
+  bool Index(TextFile& file, bool case_sensitive, const LineHash& hash);
+
   // Per line what a search reads of it together: the high half of its hash and the low half of
   // its position.
   struct Record {
@@ -64,6 +73,7 @@ class RereadIndex {
   GrowingArray<Record> records_;
   std::vector<uint32_t> high_starts_;  // the first line at or past each further 4 GiB
   KeySlots hashes_;                    // the lines by hash
+  bool built_ = false;
 };
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include "lintar/reread_plan.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/cells/short_str.h"
 #include "engine/toolkit/text.h"
@@ -111,6 +112,16 @@ bool RereadPlan::EqualInMemory(const RereadIndex& index, TextFile& file2, bool c
   IoCheck();
   ++comparisons_;
   return EqualStr(batch.TextAt(place), text, case_sensitive);
+}
+
+bool RereadPlan::Reserve(size_t batch_lines) {
+  try {
+    steps_.reserve(batch_lines);
+    to_confirm_.reserve(batch_lines);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 void RereadPlan::Make(const RereadIndex& index, TextFile& file2, bool case_sensitive,

@@ -38,6 +38,10 @@ class RereadPlan {
             const FirstFileAhead& batch, uint32_t next_line2, bool in_memory);
   const Step& At(size_t place) const { return steps_[place]; }
 
+  // Asks the host for the memory of the plans of batches of up to `batch_lines` lines, before the
+  // pass; false when it cannot be had.
+  bool Reserve(size_t batch_lines);
+
   // Over all batches so far: second-file texts compared with first-file lines, and rounds.
   uint64_t TextComparisons() const { return comparisons_; }
   uint64_t Rounds() const { return rounds_; }

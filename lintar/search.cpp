@@ -62,7 +62,7 @@ void ApplyRereadStep(LintarState& s, const RereadPlan::Step& step) {
 
 bool SecondFileUsedUp(LintarState& s, SearchMethod search) {
   if (s.InMemory) return s.Cur == nullptr;
-  if (search == SearchMethod::kIndexed) return s.NextLine2 == s.Reread.Lines();
+  if (search == SearchMethod::kIndexed && s.Reread.Built()) return s.NextLine2 == s.Reread.Lines();
   return AtEndChecked(s.File2);
 }
 

@@ -42,18 +42,35 @@ bool CanMap(size_t length) {
   return true;
 }
 
-// The budget a heap that wants `wanted` bytes gets: all of them when the heap, its map and half
-// as much again can be had, the half being for the program's own memory beside the heap (the
-// indexes of the lines it holds, buffers); otherwise the most that leaves that share, to a grain.
+// The program's own memory beside the heap that does not grow with it (file buffers, a batch of
+// lines read ahead, a thread's stack, the C library's own), for a program that asks for a large
+// heap: a thirty-second of what it asks for, at most 2 MiB. A real-mode program's is a few KB.
+uint64_t OwnMemoryBytes(uint32_t wanted) {
+  return std::min<uint64_t>(wanted / 32, 2 << 20);
+}
+
+// The budget a heap that wants `wanted` bytes gets: all of them when the heap, its map, half as
+// much again and the program's fixed share can be had, the half being for the program's memory
+// that grows with the heap's (the indexes of the lines it holds); otherwise the most that leaves
+// those shares, to a grain. Where not even the fixed share is left, it is halved until a heap fits
+// beside it: a program in so little memory needs less than that share.
 uint32_t GrantedBudget(uint32_t wanted) {
-  auto fits = [](uint64_t budget) { return CanMap(budget + 1 + MapBytes(budget) + budget / 2); };
-  if (fits(wanted)) return wanted;
-  uint64_t low = 0, high = wanted / kBudgetGrain + 1;  // in grains: low fits, high does not
-  while (high - low > 1) {
-    const uint64_t middle = low + (high - low) / 2;
-    (fits(middle * kBudgetGrain) ? low : high) = middle;
-  }
-  return static_cast<uint32_t>(low * kBudgetGrain);
+  auto largest = [wanted](uint64_t own) {
+    auto fits = [own](uint64_t budget) {
+      return CanMap(budget + 1 + MapBytes(budget) + budget / 2 + own);
+    };
+    if (fits(wanted)) return uint64_t{wanted};
+    uint64_t low = 0, high = wanted / kBudgetGrain + 1;  // in grains: low fits, high does not
+    while (high - low > 1) {
+      const uint64_t middle = low + (high - low) / 2;
+      (fits(middle * kBudgetGrain) ? low : high) = middle;
+    }
+    return low * kBudgetGrain;
+  };
+  uint64_t own = OwnMemoryBytes(wanted);
+  uint64_t budget = largest(own);
+  while (budget == 0 && own > kBudgetGrain) budget = largest(own /= 2);
+  return static_cast<uint32_t>(budget);
 }
 
 // Address space for `length` bytes that no page of is usable yet; nullptr when none is left.

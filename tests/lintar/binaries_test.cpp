@@ -298,20 +298,26 @@ TEST_F(BinariesTest, DescriptorNamesOfTheInputsAreRefusedAsOutputFiles) {
   }
 }
 
-// lintar2 under limits of its address space or data size, set before it starts: its heap is as
-// large as the limits leave room for (the " Available Memory " figure says how large), a second
-// file that does not fit is re-read as with any heap too small for it, and memory that cannot be
-// had at all ends the run with "Runtime error 203". The result lines and counts are those of a
-// run without a limit; no run ends by a signal.
-TEST_F(BinariesTest, Lintar2UnderMemoryLimitsGivesTheSameResultsOrRuntimeError203) {
+// Both comparers under limits of their address space or data size, set before they start: the
+// heap is as large as the limits leave room for beside the program's own memory (the
+// " Available Memory " figure says how large), a second file that does not fit is re-read as
+// with any heap too small for it, and where the indexes beside the heap cannot have their memory
+// the searches walk the list or read the file again. The result lines and counts are those of a
+// run without a limit, the whole screen where the heap is as large; "Runtime error 203" only
+// where the heap cannot hold even the list; no run ends by a signal.
+TEST_F(BinariesTest, UnderMemoryLimitsTheComparersGiveTheResultsOfARunWithout) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address-sanitizer build reserves terabytes: no run under ulimit -v";
 #endif
+  // A second file of a million short lines, whose index of the re-reading mode needs more memory
+  // than the tighter limits leave. The first file: the second's first lines, two lines it lacks
+  // and one line out of order, so that reading the second file again costs only a few passes.
   std::string first, second;
-  const std::string tail(190, 'x');
-  std::mt19937 random(5);
-  for (int i = 0; i < 100000; ++i) second += std::to_string(1000000 + i) + tail + "\n";
-  for (int i = 0; i < 3000; ++i) first += std::to_string(1000000 + random() % 120000) + tail + "\n";
+  for (int i = 0; i < 1000000; ++i) {
+    second += std::to_string(1000000 + i) + "\n";
+    if (i < 3000) first += std::to_string(1000000 + i) + "\n";
+  }
+  first += "not in the second file\n1000040\nnor this\n";
   WriteFile("one.txt", first);
   WriteFile("two.txt", second);
   // The screen without the two lines that tell the heap's size and the mode.
@@ -325,38 +331,47 @@ TEST_F(BinariesTest, Lintar2UnderMemoryLimitsGivesTheSameResultsOrRuntimeError20
     }
     return kept;
   };
-  auto run = [this](const std::string& limit) {
-    return RunShell("cd '" + dir_ + "' && " + limit + " && exec " +
-                    ShellQuoted(ProgramPath("lintar2")) + " one.txt two.txt </dev/null");
+  auto heap_figure = [](const std::string& out) {
+    const size_t at = out.find("Available Memory ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
   };
-  const ShellRun unlimited = run("true");
-  ASSERT_EQ(unlimited.exit_code, 0);
-  ASSERT_NE(unlimited.out.find("Lines Read: 3000:100000  Turbo: ON"), std::string::npos);
-  int rereading = 0, smaller_heap_in_memory = 0, failed = 0;
-  for (const char* limit : {"ulimit -v 11000", "ulimit -v 20000", "ulimit -v 30000",
-                            "ulimit -v 60000", "ulimit -v 150000", "ulimit -v 1000000",
-                            "ulimit -d 5000", "ulimit -d 20000", "ulimit -d 60000"}) {
-    SCOPED_TRACE(limit);
-    const ShellRun limited = run(limit);
-    if (limited.exit_code == 203) {
-      ++failed;
-      EXPECT_NE(limited.out.find("\nRuntime error 203\n"), std::string::npos) << limited.out;
-      continue;
+  for (const char* program : {"lintar", "lintar2"}) {
+    auto run = [&](const std::string& limit) {
+      return RunShell("cd '" + dir_ + "' && " + limit + " && exec " +
+                      ShellQuoted(ProgramPath(program)) + " one.txt two.txt </dev/null");
+    };
+    const ShellRun unlimited = run("true");
+    ASSERT_EQ(unlimited.exit_code, 0) << unlimited.out;
+    ASSERT_NE(unlimited.out.find(" Number of Different Lines: 2\n"), std::string::npos);
+    int rereading = 0, smaller_heap_in_memory = 0;
+    for (const char* limit :
+         {"ulimit -v 9000", "ulimit -v 14000", "ulimit -v 20000", "ulimit -v 30000",
+          "ulimit -v 60000", "ulimit -v 1000000", "ulimit -d 2000", "ulimit -d 5000",
+          "ulimit -d 10000", "ulimit -d 20000", "ulimit -d 60000"}) {
+      SCOPED_TRACE(std::string(program) + " " + limit);
+      const ShellRun limited = run(limit);
+      if (heap_figure(limited.out) == "Available Memory 0 B") {
+        EXPECT_EQ(limited.exit_code, 203) << limited.out;
+        EXPECT_NE(limited.out.find("\nRuntime error 203\n"), std::string::npos) << limited.out;
+        continue;
+      }
+      ASSERT_EQ(limited.exit_code, 0) << limited.out;
+      EXPECT_EQ(results(limited.out), results(unlimited.out));
+      if (heap_figure(limited.out) == heap_figure(unlimited.out)) {
+        EXPECT_EQ(limited.out, unlimited.out);
+      } else if (limited.out.find("Turbo: ON") != std::string::npos) {
+        ++smaller_heap_in_memory;
+      }
+      if (limited.out.find("Turbo: OFF") != std::string::npos) ++rereading;
+      if (std::string(limit) == "ulimit -v 1000000") {
+        EXPECT_EQ(heap_figure(limited.out), heap_figure(unlimited.out));
+      }
     }
-    ASSERT_EQ(limited.exit_code, 0) << limited.out;
-    EXPECT_EQ(results(limited.out), results(unlimited.out));
-    const bool whole_heap = limited.out.find("Available Memory 268435456 B") != std::string::npos;
-    if (limited.out.find("Turbo: OFF") != std::string::npos) ++rereading;
-    if (!whole_heap && limited.out.find("Turbo: ON") != std::string::npos) {
-      ++smaller_heap_in_memory;
-    }
-    if (std::string(limit) == "ulimit -v 1000000") {
-      EXPECT_TRUE(whole_heap) << limited.out;
+    EXPECT_GT(rereading, 0);
+    if (std::string(program) == "lintar2") {
+      EXPECT_GT(smaller_heap_in_memory, 0);
     }
   }
-  EXPECT_GT(rereading, 0);
-  EXPECT_GT(smaller_heap_in_memory, 0);
-  EXPECT_GT(failed, 0);
 }
 
 // An output file that cannot take all the lines (a file size limit, a full file system): the

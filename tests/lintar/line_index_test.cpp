@@ -28,7 +28,7 @@ void IndexedItems() {
   index.Reset(true, kHash);
   for (LineItem* item : {a, b, c}) index.Append(item);
   index.Build();
-  if (!index.InListOrder() || index.Size() != 3) ExitProgram(1);
+  if (!index.Serves() || index.Size() != 3) ExitProgram(1);
   auto m = Find(index, "alpha", b);
   if (!m || m->item != c || m->wrapped) ExitProgram(2);
   m = Find(index, "beta", c);
@@ -38,7 +38,7 @@ void IndexedItems() {
   index.Reset(true, kHash);
   for (LineItem* item : {a, c, b}) index.Append(item);
   index.Build();
-  if (index.InListOrder() || index.Size() != 3) ExitProgram(5);
+  if (index.Serves() || index.Size() != 3) ExitProgram(5);
 }
 
 TEST(LineIndexTest, FindsFromAnItemAndServesOnlyItemsInHeapOrder) {
