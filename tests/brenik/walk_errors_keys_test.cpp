@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/host/listing_pool.h"
+#include "engine/host/search/listing_pool.h"
 #include "tests/brenik/brenik_fixture.h"
 
 namespace vorn {

@@ -26,7 +26,7 @@
 
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"
-#include "engine/host/listing_pool.h"
+#include "engine/host/search/listing_pool.h"
 #include "engine/testing/mount_namespace.h"
 #include "engine/testing/temp_dir.h"
 #include "engine/testing/test_machine.h"

@@ -14,7 +14,7 @@
 #include "engine/codec/path_separators.h"
 #include "engine/dos/dos_codes.h"
 #include "engine/host/host_state.h"
-#include "engine/host/listing_reader.h"
+#include "engine/host/search/listing_reader.h"
 
 namespace vorn {
 namespace {

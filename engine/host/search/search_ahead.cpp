@@ -2,7 +2,7 @@
 #include "engine/dos/search_ahead.h"
 
 #include "engine/dos/machine.h"
-#include "engine/host/listing_pool.h"
+#include "engine/host/search/listing_pool.h"
 
 namespace vorn {
 

@@ -15,9 +15,9 @@
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/host/files/dos_path.h"
-#include "engine/host/found_file.h"
-#include "engine/host/listing_pool.h"
-#include "engine/host/listing_reader.h"
+#include "engine/host/search/found_file.h"
+#include "engine/host/search/listing_pool.h"
+#include "engine/host/search/listing_reader.h"
 
 namespace vorn {
 

@@ -1,5 +1,5 @@
 // The file a search found for reading, held open until the open that follows takes it.
-#include "engine/host/found_file.h"
+#include "engine/host/search/found_file.h"
 
 #include <unistd.h>
 

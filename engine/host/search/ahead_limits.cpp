@@ -1,5 +1,5 @@
 // Sizing the reading ahead to the process's limits on open files and on memory.
-#include "engine/host/ahead_limits.h"
+#include "engine/host/search/ahead_limits.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>

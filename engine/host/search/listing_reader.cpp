@@ -1,6 +1,6 @@
 // Reading a directory's records for a search, and giving descriptors back when the process may
 // open no more files.
-#include "engine/host/listing_reader.h"
+#include "engine/host/search/listing_reader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "engine/dos/machine.h"
-#include "engine/host/kernel_fs.h"
-#include "engine/host/listing_pool.h"
+#include "engine/host/search/kernel_fs.h"
+#include "engine/host/search/listing_pool.h"
 
 namespace vorn {
 

@@ -6,7 +6,7 @@
 // next one. What is held ahead is bounded in records, bytes and open directories, except for
 // the listing the walk is waiting for, which is always read. The walk, each time it takes the
 // lock, claims the ready listings that come next in its order, and takes those without it.
-#include "engine/host/listing_pool.h"
+#include "engine/host/search/listing_pool.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/host/ahead_limits.h"
-#include "engine/host/kernel_fs.h"
+#include "engine/host/search/ahead_limits.h"
+#include "engine/host/search/kernel_fs.h"
 
 namespace vorn {
 

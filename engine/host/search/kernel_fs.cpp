@@ -1,5 +1,5 @@
 // Telling kernel file systems by the type the host reports.
-#include "engine/host/kernel_fs.h"
+#include "engine/host/search/kernel_fs.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/host/listing_reader.h"
+#include "engine/host/search/listing_reader.h"
 
 namespace vorn {
 namespace {
