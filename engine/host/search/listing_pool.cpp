@@ -9,12 +9,10 @@
 #include "engine/host/search/listing_pool.h"
 
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +29,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/host/posix/dir_records.h"
 #include "engine/host/search/ahead_limits.h"
 #include "engine/host/search/kernel_fs.h"
+#include "engine/host/search/short_lock.h"
 
 namespace vorn {
 
@@ -44,7 +44,6 @@ int ProcessorsForHost() {
   return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
-constexpr size_t kRecordBytes = 32768;  // one getdents64 call, as the search itself reads
 constexpr int kMaxThreads = 8;
 constexpr size_t kDoneBatch = 32;   // listings dropped, closed together
 constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
@@ -63,73 +62,6 @@ std::atomic<const AheadStepHook*> step_hook{nullptr};
 using Place = std::vector<uint32_t>;
 
 constexpr size_t kNotHeld = ~size_t{0};  // a listing's index in a heap that does not hold it
-
-// One step of a busy wait, easy on the processor's other thread.
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-// The pool's lock is held for a few hundred instructions at a time, and a thread that sleeps
-// can wait milliseconds for a processor on a busy machine: a thread that finds the lock taken
-// watches it for a while before it sleeps. Watching only reads the lock's word, so that the
-// threads waiting do not take its cache line from the one holding it. The word is 0 when the
-// lock is free, 1 when it is held and 2 when it is held and a thread may sleep on it. The walk,
-// which all the pool's threads work for, goes first: while it waits, the others watch.
-class ShortLock {
- public:
-  ShortLock() = default;
-  ShortLock(const ShortLock&) = delete;
-  ShortLock& operator=(const ShortLock&) = delete;
-  void lock() { Acquire(false); }
-  void unlock() {
-    if (word_.exchange(0, std::memory_order_release) == 2) Futex(FUTEX_WAKE_PRIVATE, 1);
-  }
-  // lock(), for the walk.
-  void LockFirst() {
-    first_waits_.store(true, std::memory_order_relaxed);
-    Acquire(true);
-    first_waits_.store(false, std::memory_order_relaxed);
-  }
-
- private:
-  void Acquire(bool first) {
-    for (int i = 0; i < kSpins; ++i) {
-      int expected = 0;
-      if (word_.load(std::memory_order_relaxed) == 0 &&
-          (first || !first_waits_.load(std::memory_order_relaxed)) &&
-          word_.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                      std::memory_order_relaxed)) {
-        return;
-      }
-      CpuRelax();
-    }
-    while (word_.exchange(2, std::memory_order_acquire) != 0) Futex(FUTEX_WAIT_PRIVATE, 2);
-  }
-  void Futex(int op, int value) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word_), op, value, nullptr, nullptr, 0);
-  }
-  static constexpr int kSpins = 4000;
-  std::atomic<int> word_{0};
-  std::atomic<bool> first_waits_{false};
-  static_assert(sizeof(std::atomic<int>) == sizeof(int));
-};
-
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
-
-// Sleeps while `word` holds `seen`, at most `timeout` when one is given.
-void FutexWait(std::atomic<uint32_t>& word, uint32_t seen, const timespec* timeout = nullptr) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, timeout,
-          nullptr, 0);
-}
-
-void FutexWake(std::atomic<uint32_t>& word, int threads) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, threads, nullptr,
-          nullptr, 0);
-}
 
 // The pool's lock, and the threads it owes a wake-up once it is let go of (a thread woken while
 // it is held would only wait for it again). Idle threads sleep on `work_seq`, the walk on
@@ -591,7 +523,7 @@ void* Worker(void* state) {
 }  // namespace
 
 void PoolState::Work() {
-  std::unique_ptr<char[]> scratch(new char[kRecordBytes]);
+  std::unique_ptr<char[]> scratch(new char[posix::kRecordBytes]);
   std::unique_lock<PoolLock> lock(mu);
   while (!stopping) {
     // In batches, so that closing directories costs a thread few turns of the lock.
@@ -643,23 +575,17 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Po
   ssize_t n = -1;
   int error = l->open_error;
   if (l->fd >= 0) {
-    do {
-      n = getdents64(l->fd, scratch, kRecordBytes);
-    } while (n < 0 && errno == EINTR);
+    n = posix::ReadRecords(l->fd, scratch, posix::kRecordBytes);
     error = n < 0 ? errno : 0;
-    // A directory removed while it is read answers ENOENT: its listing has simply ended.
-    if (error == ENOENT) error = 0;
   }
   // Most directories fit in much less than one chunk: asking again at once finds their end
   // without another turn through the queue.
   bool ended = false;
-  if (n > 0 && static_cast<size_t>(n) < kRecordBytes / 2) {
-    ssize_t more;
-    do {
-      more = getdents64(l->fd, scratch + n, kRecordBytes - static_cast<size_t>(n));
-    } while (more < 0 && errno == EINTR);
+  if (n > 0 && static_cast<size_t>(n) < posix::kRecordBytes / 2) {
+    const ssize_t more =
+        posix::ReadRecords(l->fd, scratch + n, posix::kRecordBytes - static_cast<size_t>(n));
     if (more > 0) n += more;
-    ended = more == 0 || (more < 0 && errno == ENOENT);
+    ended = more == 0;
   }
   Chunk got;
   if (n > 0) {
@@ -705,8 +631,7 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Po
   // it (nor one that could not be asked about, which the walk decides about itself).
   std::vector<std::shared_ptr<Listing>> subdirs;
   for (size_t at = 0; at < got.filled;) {
-    auto* e = reinterpret_cast<dirent64*>(got.records.get() + at);
-    at += e->d_reclen;
+    dirent64* e = posix::NextRecordAt(got.records.get(), &at);
     got.stats.emplace_back();
     if (IsDots(e->d_name) || stopping.load(std::memory_order_relaxed)) continue;
     unsigned char type = e->d_type;
@@ -796,11 +721,9 @@ dirent64* AheadListing::NextRecord() {
       // Workers add chunks at the deque's back meanwhile; the front one stays where it is.
       Chunk& c = *chunk_;
       if (at_ < c.filled) {
-        auto* e = reinterpret_cast<dirent64*>(c.records.get() + at_);
-        at_ += e->d_reclen;
         ++record_;
-        last_ = e;
-        return e;
+        last_ = posix::NextRecordAt(c.records.get(), &at_);
+        return last_;
       }
       if (ends_after_) {
         errno = end_error_;
@@ -818,16 +741,13 @@ dirent64* AheadListing::NextRecord() {
     if (pool_->stopped && l.chunks.empty() && !l.at_end) {
       // The threads have ended: the rest of the directory is read here, as a search reads it.
       Chunk c;
-      c.records.reset(new char[kRecordBytes]);
-      ssize_t n;
-      do {
-        n = getdents64(l.fd, c.records.get(), kRecordBytes);
-      } while (n < 0 && errno == EINTR);
+      c.records.reset(new char[posix::kRecordBytes]);
+      const ssize_t n = posix::ReadRecords(l.fd, c.records.get(), posix::kRecordBytes);
       if (n > 0) {
         c.filled = static_cast<size_t>(n);
       } else {
         c.end = true;
-        c.error = n < 0 && errno != ENOENT ? errno : 0;
+        c.error = n < 0 ? errno : 0;
         l.at_end = true;
       }
       c.ready = true;

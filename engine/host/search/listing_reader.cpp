@@ -11,13 +11,12 @@
 
 #include "engine/dos/machine.h"
 #include "engine/host/search/kernel_fs.h"
+#include "engine/host/posix/dir_records.h"
 #include "engine/host/search/listing_pool.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr size_t kRecordBytes = 32768;
 
 // The readers holding a directory open, oldest first (the program's thread only).
 ListingReader* g_oldest = nullptr;
@@ -60,7 +59,7 @@ void ListingReader::ReadDirectory(int fd, std::string host_dir, const dev_t* dev
     dir_dev_ = st.st_dev;
   }
   host_dir_ = std::move(host_dir);
-  buffer_ = std::make_unique<char[]>(kRecordBytes);
+  buffer_ = std::make_unique<char[]>(posix::kRecordBytes);
   Enlist();
 }
 
@@ -76,20 +75,13 @@ dirent64* ListingReader::NextRecord() {
   switch (source_) {
     case Source::kDirectory:
       if (at_ >= filled_) {
-        errno = 0;
-        ssize_t n;
-        do {
-          n = getdents64(fd_, buffer_.get(), kRecordBytes);
-        } while (n < 0 && errno == EINTR);
-        // A directory removed while it is read answers ENOENT: its listing has simply ended.
-        if (n < 0 && errno == ENOENT) errno = 0;
+        const ssize_t n = posix::ReadRecords(fd_, buffer_.get(), posix::kRecordBytes);
         if (n <= 0) return nullptr;
         at_ = 0;
         filled_ = static_cast<size_t>(n);
       }
       {
-        auto* record = reinterpret_cast<dirent64*>(buffer_.get() + at_);
-        at_ += record->d_reclen;
+        dirent64* record = posix::NextRecordAt(buffer_.get(), &at_);
         last_ = record;
         return record;
       }
@@ -103,9 +95,8 @@ dirent64* ListingReader::NextRecord() {
         errno = parked_end_error_;
         return nullptr;
       } else {
-        auto* record = reinterpret_cast<dirent64*>(parked_.data() + at_);
-        at_ += record->d_reclen;
         ++parked_index_;
+        dirent64* record = posix::NextRecordAt(parked_.data(), &at_);
         last_ = record;
         return record;
       }
