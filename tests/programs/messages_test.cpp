@@ -144,7 +144,8 @@ TEST(SettingMessages, AClosedStandardOutputIsReportedAsNotWritten) {
       {"lintar2", "--help", 1, "lintar2: standard output: Bad file descriptor\n"},
       {"dendrow", "'.\\'", 6,
        "dendrow: cannot write standard output: Bad file descriptor (error 6)\n"},
-      {"brenik", "'*.*'", 6, "brenik: cannot write standard output: Bad file descriptor (error 6)\n"},
+      {"brenik", "'*.*'", 6,
+       "brenik: cannot write standard output: Bad file descriptor (error 6)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args);

@@ -102,10 +102,24 @@ char ProcessState(const std::string& pid) {
   return end == std::string::npos ? 0 : stat[end + 2];
 }
 
+// Whether process `pid` is in its terminal's foreground process group: after fg, once the shell
+// has given it the terminal (a job run on with bg is not stopped, so its state alone does not
+// tell, and the shell's own line editing has the terminal out of line mode as well).
+bool InForeground(const std::string& pid) {
+  std::string stat = ReadFile("/proc/" + pid + "/stat");
+  size_t end = stat.rfind(") ");
+  if (end == std::string::npos) return false;
+  std::istringstream fields(stat.substr(end + 2));
+  std::string state, parent, group, session, tty, foreground;
+  fields >> state >> parent >> group >> session >> tty >> foreground;
+  return !group.empty() && group == foreground;
+}
+
 // In an interactive shell: Ctrl-Z gives the terminal's settings back as the program stops; fg
-// takes its keys again; bg lets it run on without taking them until fg. The shell's own line
-// editing also takes the terminal out of its line mode while it reads a command: the program's
-// taking is waited for only once the shell runs it.
+// takes its keys again; bg lets it run on without taking them, or reading what is typed at the
+// shell, until fg. The shell's own line editing also takes the terminal out of its line mode
+// while it reads a command: the program's taking is waited for only once the shell has given it
+// the terminal.
 TEST(PlainKeys, StoppedWithCtrlZTheSettingsComeBackAndFgTakesTheKeysAgain) {
   if (std::system("command -v tmux > /dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   for (bool bg_first : {false, true}) {
@@ -128,10 +142,17 @@ TEST(PlainKeys, StoppedWithCtrlZTheSettingsComeBackAndFgTakesTheKeysAgain) {
       pane.Text("bg; until jobs -r | grep -q .; do :; done; stty -g > bg.txt");
       pane.Keys("Enter");
       EXPECT_EQ(Written(dir / "bg.txt"), ReadFile(dir / "before.txt"));
+      // A command typed while it runs on is the shell's: the program does not read it, which
+      // would stop it (tty input) at every key.
+      pane.Text("echo " + std::string(300, 'a') +
+                " > /dev/null; { jobs -s; echo; } > bg-stopped.txt");
+      pane.Keys("Enter");
+      EXPECT_EQ(Written(dir / "bg-stopped.txt"), "\n");
     }
     pane.Text("fg");
     pane.Keys("Enter");
-    ASSERT_TRUE(WaitFor([&] { return ProcessState(pid) != 'T' && !pane.InLineMode(); }))
+    ASSERT_TRUE(WaitFor(
+        [&] { return ProcessState(pid) != 'T' && InForeground(pid) && !pane.InLineMode(); }))
         << "fg did not take the keys";
     pane.Keys("x");
     ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "out.txt") == "Working done\n"; }))

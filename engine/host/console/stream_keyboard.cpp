@@ -39,6 +39,10 @@ void StreamKeyboard::LineMode(bool by_line) {
 
 void StreamKeyboard::Take(bool wait) {
   LendTerminal();
+  // In the background (after bg) the terminal's input is the shell's: reading it would stop the
+  // program (SIGTTIN) whenever the user types a command, so a look for keys sees none until fg.
+  // A wait for a key still reads, and stops the program until fg, as a shell user expects.
+  if (typed_ && !wait && tcgetpgrp(fd_) != getpgrp()) return;
   while (!at_end_) {
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, wait ? -1 : 0);
