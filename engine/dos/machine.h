@@ -19,7 +19,6 @@
 namespace vorn {
 
 class FrameTicker;
-class ListingPool;
 
 struct Tone {
   uint16_t hz;
@@ -70,8 +69,6 @@ struct Machine {
   int io_result = 0;        // the pending I/O result; 0 when none
   int search_result = 0;    // the last directory search's result
   int search_threads = -1;  // threads that read a walk's listings ahead; -1: sized to the host
-  ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
-  uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   uint8_t open_mode = 2;
   std::atomic<uint32_t> reads_held{0};  // block reads a fault rule has held so far
   ConsoleFileLine console_line;

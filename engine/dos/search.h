@@ -1,5 +1,7 @@
 // DOS directory search: FindFirst with a path and wildcard mask and an attribute mask, FindNext,
-// and SearchResult (0 found, 18 no more entries, else the DOS code of the failure).
+// and SearchResult (0 found, kDosNoMoreFiles, else the DOS code of the failure:
+// kDosTooManyOpenFiles for a directory that could not be opened for want of a file handle, even
+// once the searches under way gave back the handles of the directories they hold open).
 // Attribute masks: 39 files (hidden and system included), 54 and 55 files and directories.
 #pragma once
 
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "engine/cells/short_str.h"
+#include "engine/dos/dos_codes.h"
 
 namespace vorn {
 
@@ -39,9 +42,6 @@ constexpr uint8_t kAttrSystem = 4;
 constexpr uint8_t kAttrDirectory = 16;
 constexpr uint8_t kAttrArchive = 32;
 
-// The search result of a directory that could not be opened for want of a file handle, even once
-// the searches under way gave back the handles of the directories they hold open.
-constexpr int kTooManyOpenFiles = 4;
 
 // What a search's caller does with the files it finds: looks at their entries only, or opens
 // each one and reads it right after finding it. For such a caller the search opens a regular file

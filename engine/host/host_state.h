@@ -1,6 +1,6 @@
 // What the host layer keeps of a machine for itself, installed on the machine as its host part:
 // the names looked up without case, the text files open and the identities of every text input,
-// the spools of the inputs that cannot be read twice.
+// the spools of the inputs that cannot be read twice, the reading ahead of the walk under way.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 namespace vorn {
 
+class ListingPool;
 class TextFile;
 
 struct HostState final : HostPart {
@@ -30,6 +31,8 @@ struct HostState final : HostPart {
   // The host identity (device, inode) of every file opened as a text input during the run,
   // open or closed since: a create never empties one of them.
   std::vector<std::pair<uint64_t, uint64_t>> text_inputs;
+  ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
+  uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
 };
 
 // The host part of `m`, installed on first use.

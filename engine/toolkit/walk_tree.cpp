@@ -6,6 +6,7 @@
 
 #include "engine/codec/key_codes.h"
 #include "engine/dos/console.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/dos/search_ahead.h"
@@ -108,7 +109,7 @@ uint8_t WalkLevel(const ShortStr& path, WalkCounts& counts, int mode, bool recur
   }
   // Totals that miss a directory are no totals: a listing that found no file handle, even once
   // the searches under way gave theirs back, fails the walk.
-  if (SearchResult() == kTooManyOpenFiles) return rules.failed_code;
+  if (SearchResult() == kDosTooManyOpenFiles) return rules.failed_code;
   return stop;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/host_state.h"
 #include "engine/host/search/listing_pool.h"
 #include "tests/brenik/brenik_fixture.h"
 
@@ -228,7 +229,7 @@ TEST_F(Walk, TheTestWalkReadsItsSubdirectoryListingsAhead) {
     const Screen& s = Credits();
     screens[threads != 0].assign(s.Bytes(), s.Bytes() + Screen::kBytes);
     protocols[threads != 0] = ProtocolLines();
-    taken_ahead[threads != 0] = tm_->machine->listings_taken_ahead;
+    taken_ahead[threads != 0] = HostOf(*tm_->machine).listings_taken_ahead;
   }
   EXPECT_EQ(taken_ahead[0], 0u);
   EXPECT_EQ(taken_ahead[1], 6u);  // the root, S and U, in the pre-scan and in the test walk

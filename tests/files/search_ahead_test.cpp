@@ -26,6 +26,7 @@
 
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"
+#include "engine/host/host_state.h"
 #include "engine/host/search/listing_pool.h"
 #include "engine/testing/mount_namespace.h"
 #include "engine/testing/temp_dir.h"
@@ -81,7 +82,7 @@ Outcome WalkOnce(const std::string& root, int threads, const WalkSetup& setup) {
   MachineScope scope(*tm.machine);
   SetWindow(3, 13, 79, 13);
   out.result = WalkTree("D:\\", out.files, out.dirs, out.bytes, 2, true);
-  out.taken_ahead = tm.machine->listings_taken_ahead;
+  out.taken_ahead = HostOf(*tm.machine).listings_taken_ahead;
   return out;
 }
 

@@ -12,9 +12,11 @@
 
 #include "engine/codec/dos_names.h"
 #include "engine/codec/path_separators.h"
+#include "engine/dos/dos_codes.h"
 #include "engine/dos/machine.h"
 #include "engine/dos/search.h"
 #include "engine/host/files/dos_path.h"
+#include "engine/host/host_state.h"
 #include "engine/host/search/found_file.h"
 #include "engine/host/search/listing_pool.h"
 #include "engine/host/search/listing_reader.h"
@@ -55,7 +57,7 @@ uint32_t PackDosTime(int64_t seconds) {
 // so that stepping it again can go on.
 void Finish(SearchEntry& entry, int result) {
   M().search_result = result;
-  if (result == 18) entry.cursor.reset();
+  if (result == kDosNoMoreFiles) entry.cursor.reset();
 }
 
 // For a caller that reads the files it finds, opens the record NextRecord gave last, `name` of
@@ -90,7 +92,7 @@ int Step(SearchEntry& entry, bool counted) {
     int code;
     do {
       code = M().faults.Check(FaultOp::kFind, c.dir_dos_name);
-    } while (code == kTooManyOpenFiles && GiveBackSearchDescriptor());
+    } while (code == kDosTooManyOpenFiles && GiveBackSearchDescriptor());
     if (code) return code;
   }
   bool want_dirs = (c.attr_mask & kAttrDirectory) != 0;
@@ -109,7 +111,7 @@ int Step(SearchEntry& entry, bool counted) {
   }
   while (true) {
     dirent64* e = c.reader.NextRecord();
-    if (!e) return errno ? DosCodeOfErrno(errno) : 18;
+    if (!e) return errno ? DosCodeOfErrno(errno) : kDosNoMoreFiles;
     std::string_view host_name = e->d_name;
     if (host_name == "." || host_name == "..") continue;
     bool hidden = host_name[0] == '.';
@@ -161,11 +163,12 @@ int Step(SearchEntry& entry, bool counted) {
 // Starts reading the directory of `p`: what the walk's pool read ahead of it, or the directory
 // itself. 0, or the DOS code of the failure.
 int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
+  HostState& host = HostOf(m);
   constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (m.listing_pool) {
-    if (std::unique_ptr<AheadListing> ahead = m.listing_pool->Take(p.path)) {
+  if (host.listing_pool) {
+    if (std::unique_ptr<AheadListing> ahead = host.listing_pool->Take(p.path)) {
       reader.ReadAhead(std::move(ahead), p.path);
-      ++m.listings_taken_ahead;
+      ++host.listings_taken_ahead;
       return 0;
     }
   }
@@ -175,16 +178,16 @@ int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
   const bool dev_known = fd >= 0;
   if (fd < 0) fd = open(dir.c_str(), kDirFlags);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    if (ResolveExisting(m, p, &dir)) return 3;
+    if (ResolveExisting(m, p, &dir)) return kDosPathNotFound;
     fd = open(dir.c_str(), kDirFlags);
   }
-  if (fd < 0) return errno == ENOENT ? 3 : DosCodeOfErrno(errno);
-  if (m.listing_pool && !m.listing_pool->Begun()) {
-    m.listing_pool->Begin(p.path, fd);
-    if (std::unique_ptr<AheadListing> ahead = m.listing_pool->Take(p.path)) {
+  if (fd < 0) return errno == ENOENT ? kDosPathNotFound : DosCodeOfErrno(errno);
+  if (host.listing_pool && !host.listing_pool->Begun()) {
+    host.listing_pool->Begin(p.path, fd);
+    if (std::unique_ptr<AheadListing> ahead = host.listing_pool->Take(p.path)) {
       close(fd);
       reader.ReadAhead(std::move(ahead), p.path);
-      ++m.listings_taken_ahead;
+      ++host.listings_taken_ahead;
       return 0;
     }
   }
@@ -206,7 +209,7 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry, 
       cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
   std::string_view mask = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
   // A pattern fits in 255 characters; only its directory part is resolved.
-  if (pattern.size() > ShortStr::kMaxLength) return Finish(entry, 3);
+  if (pattern.size() > ShortStr::kMaxLength) return Finish(entry, kDosPathNotFound);
   HostPath p = LexicalHostPath(m, dir_part);
   if (p.error) return Finish(entry, p.error);
   auto cursor = std::make_unique<SearchCursor>();
@@ -219,7 +222,7 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry, 
   do {
     code = m.faults.Check(FaultOp::kFind, cursor->dir_dos_name);
     if (code == 0) code = OpenListing(m, p, cursor->reader);
-  } while (code == kTooManyOpenFiles && GiveBackSearchDescriptor());
+  } while (code == kDosTooManyOpenFiles && GiveBackSearchDescriptor());
   if (code) return Finish(entry, code);
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   if (found == FoundFiles::kRead && cursor->reader.HostDir() == p.path && !p.path.empty()) {
@@ -233,7 +236,7 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry, 
 }
 
 void FindNext(SearchEntry& entry) {
-  if (!entry.cursor) return Finish(entry, 18);
+  if (!entry.cursor) return Finish(entry, kDosNoMoreFiles);
   Finish(entry, Step(entry, true));
 }
 

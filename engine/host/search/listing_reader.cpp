@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/dos/machine.h"
+#include "engine/host/host_state.h"
 #include "engine/host/search/kernel_fs.h"
 #include "engine/host/posix/dir_records.h"
 #include "engine/host/search/listing_pool.h"
@@ -222,7 +223,7 @@ void ListingReader::Park() {
 }
 
 bool GiveBackSearchDescriptor() {
-  ListingPool* pool = HasMachine() ? M().listing_pool : nullptr;
+  ListingPool* pool = HasMachine() ? HostOf(M()).listing_pool : nullptr;
   if (pool && !pool->Stopped()) {
     pool->Stop();
     return true;

@@ -2,13 +2,15 @@
 #include "engine/dos/search_ahead.h"
 
 #include "engine/dos/machine.h"
+#include "engine/host/host_state.h"
 #include "engine/host/search/listing_pool.h"
 
 namespace vorn {
 
 SearchAhead::SearchAhead(bool wanted) {
   Machine& m = M();
-  previous_ = m.listing_pool;
+  HostState& host = HostOf(m);
+  previous_ = host.listing_pool;
   int threads = m.search_threads < 0 ? AheadThreadsForHost() : m.search_threads;
   if (!wanted || threads <= 0 || previous_) return;
   pool_ = std::make_unique<ListingPool>(threads);
@@ -17,12 +19,12 @@ SearchAhead::SearchAhead(bool wanted) {
     pool_.reset();
     return;
   }
-  m.listing_pool = pool_.get();
+  host.listing_pool = pool_.get();
 }
 
 SearchAhead::~SearchAhead() {
   Stop();
-  M().listing_pool = previous_;
+  HostOf(M()).listing_pool = previous_;
 }
 
 void SearchAhead::Stop() {
