@@ -83,20 +83,17 @@ bool OpenedAsFound(SearchCursor& c, unsigned char type, const std::string& conve
   return true;
 }
 
-// Fills `entry` with the next matching entry of the search; the search result.
-// `counted`: the step is a find operation of its own for the fault rules (FindNext).
-int Step(SearchEntry& entry, bool counted) {
-  SearchCursor& c = *entry.cursor;
-  DropFoundFile(&c);
-  if (counted) {
-    int code;
-    do {
-      code = M().faults.Check(FaultOp::kFind, c.dir_dos_name);
-    } while (code == kDosTooManyOpenFiles && GiveBackSearchDescriptor());
-    if (code) return code;
-  }
-  bool want_dirs = (c.attr_mask & kAttrDirectory) != 0;
-  bool want_hidden = (c.attr_mask & kAttrHidden) != 0;
+// The fault rules' answer to a find operation of the search's own (FindNext); 0 when none fails.
+int FindFault(const SearchCursor& c) {
+  int code;
+  do {
+    code = M().faults.Check(FaultOp::kFind, c.dir_dos_name);
+  } while (code == kDosTooManyOpenFiles && GiveBackSearchDescriptor());
+  return code;
+}
+
+// Fills `entry` with the next of `.` and `..` that the search lists; false when none is left.
+bool NextDots(SearchCursor& c, bool want_dirs, SearchEntry& entry) {
   while (c.dots_left > 0) {
     const char* dots = c.dots_left == 2 ? "." : "..";
     --c.dots_left;
@@ -106,9 +103,63 @@ int Step(SearchEntry& entry, bool counted) {
       entry.name = dots;
       entry.made_up = false;
       entry.mtime_seconds = -1;
-      return 0;
+      return true;
     }
   }
+  return false;
+}
+
+// What a matching record the reader gave last is to the search: skipped, a file or a
+// directory. `st` is then what it found the entry to be (for a directory of type DT_DIR,
+// nothing yet).
+enum class Seen { kSkipped, kFile, kDirectory };
+Seen LookAtLast(SearchCursor& c, unsigned char type, const std::string& converted,
+                std::string_view host_name, bool want_dirs, struct stat& st) {
+  if (type == DT_DIR) return Seen::kDirectory;
+  if (OpenedAsFound(c, type, converted, host_name, st)) return Seen::kFile;
+  // A link counts as what it names, but a link to a directory is never entered or listed.
+  int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (c.reader.StatOfLast(&st, flags) != 0) return Seen::kSkipped;
+  if (S_ISDIR(st.st_mode)) {
+    if (type == DT_LNK || !want_dirs) return Seen::kSkipped;
+    struct stat lst;
+    if (c.reader.StatOfLast(&lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
+      return Seen::kSkipped;
+    }
+    return Seen::kDirectory;
+  }
+  return S_ISREG(st.st_mode) ? Seen::kFile : Seen::kSkipped;
+}
+
+void FillDirectory(SearchCursor& c, unsigned char type, bool hidden, struct stat& st,
+                   SearchEntry& entry) {
+  entry.attr = static_cast<uint8_t>(kAttrDirectory | (hidden ? kAttrHidden : 0));
+  entry.size = 0;
+  // A directory that cannot be looked at is still listed (its own listing then fails).
+  bool looked_at = type != DT_DIR || c.reader.StatOfLast(&st, AT_SYMLINK_NOFOLLOW) == 0;
+  entry.mtime_seconds = looked_at ? st.st_mtim.tv_sec : -1;
+  entry.made_up = looked_at && c.reader.KernelRootOfLast(st);
+}
+
+void FillFile(const struct stat& st, bool hidden, SearchEntry& entry) {
+  entry.made_up = false;
+  entry.attr = static_cast<uint8_t>(kAttrArchive | (hidden ? kAttrHidden : 0) |
+                                    ((st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly));
+  entry.size = st.st_size;
+  entry.mtime_seconds = st.st_mtim.tv_sec;
+}
+
+// Fills `entry` with the next matching entry of the search; the search result.
+// `counted`: the step is a find operation of its own for the fault rules (FindNext).
+int Step(SearchEntry& entry, bool counted) {
+  SearchCursor& c = *entry.cursor;
+  DropFoundFile(&c);
+  if (counted) {
+    if (int code = FindFault(c)) return code;
+  }
+  bool want_dirs = (c.attr_mask & kAttrDirectory) != 0;
+  bool want_hidden = (c.attr_mask & kAttrHidden) != 0;
+  if (NextDots(c, want_dirs, entry)) return 0;
   while (true) {
     dirent64* e = c.reader.NextRecord();
     if (!e) return errno ? DosCodeOfErrno(errno) : kDosNoMoreFiles;
@@ -123,38 +174,13 @@ int Step(SearchEntry& entry, bool counted) {
     std::string_view dos_name = DosNameOf(host_name, converted);
     if (!WildcardMatch(c.mask, dos_name)) continue;
     struct stat st;
-    bool is_dir = type == DT_DIR;
-    if (OpenedAsFound(c, type, converted, host_name, st)) {
-      is_dir = false;
-    } else if (!is_dir) {
-      // A link counts as what it names, but a link to a directory is never entered or listed.
-      int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-      if (c.reader.StatOfLast(&st, flags) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        if (type == DT_LNK || !want_dirs) continue;
-        struct stat lst;
-        if (c.reader.StatOfLast(&lst, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(lst.st_mode)) {
-          continue;
-        }
-        is_dir = true;
-      } else if (!S_ISREG(st.st_mode)) {
-        continue;
-      }
-    }
+    const Seen seen = LookAtLast(c, type, converted, host_name, want_dirs, st);
+    if (seen == Seen::kSkipped) continue;
     entry.name = dos_name;
-    if (is_dir) {
-      entry.attr = static_cast<uint8_t>(kAttrDirectory | (hidden ? kAttrHidden : 0));
-      entry.size = 0;
-      // A directory that cannot be looked at is still listed (its own listing then fails).
-      bool looked_at = type != DT_DIR || c.reader.StatOfLast(&st, AT_SYMLINK_NOFOLLOW) == 0;
-      entry.mtime_seconds = looked_at ? st.st_mtim.tv_sec : -1;
-      entry.made_up = looked_at && c.reader.KernelRootOfLast(st);
+    if (seen == Seen::kDirectory) {
+      FillDirectory(c, type, hidden, st, entry);
     } else {
-      entry.made_up = false;
-      entry.attr = static_cast<uint8_t>(kAttrArchive | (hidden ? kAttrHidden : 0) |
-                                        ((st.st_mode & S_IWUSR) ? 0 : kAttrReadOnly));
-      entry.size = st.st_size;
-      entry.mtime_seconds = st.st_mtim.tv_sec;
+      FillFile(st, hidden, entry);
     }
     return 0;
   }

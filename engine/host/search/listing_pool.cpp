@@ -474,6 +474,17 @@ struct PoolState {
   void Work();
   void ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
                  char* scratch);
+  // The steps of ReadChunk. With the lock held: a chunk begins; its records were read (`empty`:
+  // none; `ended`: the listing ends with them); the chunk is done, its subdirectories known.
+  // Without it: the fstatat calls of the chunk's records, which give its subdirectories.
+  struct ChunkBegun;
+  ChunkBegun BeginChunk(Listing& l);
+  void RecordsRead(const std::shared_ptr<Listing>& l, const ChunkBegun& b, bool empty,
+                   bool ended);
+  std::vector<std::shared_ptr<Listing>> StatRecords(const std::shared_ptr<Listing>& l,
+                                                    size_t index, Chunk& got);
+  void FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chunk& got,
+                   std::vector<std::shared_ptr<Listing>>& subdirs);
 };
 
 namespace {
@@ -550,81 +561,80 @@ void PoolState::Work() {
   }
 }
 
-// Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
-// Called and returns with `lock` held; releases it while it waits for the host.
-void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
-                          char* scratch) {
-  l->reading = true;
-  ++l->in_flight;
-  if (!l->opened && !l->counted_open) {
-    l->counted_open = true;
+// A chunk a thread begins: which it is, and what its listing's opening needs.
+struct PoolState::ChunkBegun {
+  size_t index;
+  bool open_now;                    // the listing is new: its directory is opened first
+  std::shared_ptr<Listing> parent;  // held, as the walk may drop it meanwhile
+  int parent_fd;                    // the parent's descriptor to open it relative to, or -1
+};
+
+PoolState::ChunkBegun PoolState::BeginChunk(Listing& l) {
+  l.reading = true;
+  ++l.in_flight;
+  if (!l.opened && !l.counted_open) {
+    l.counted_open = true;
     ++open_ahead;
   }
-  size_t index = l->next_chunk++;
-  l->chunks.emplace_back();
-  bool open_now = !l->opened;
-  std::shared_ptr<Listing> parent = l->parent;  // the walk may drop it meanwhile
-  const int parent_fd = open_now ? parent->fd : -1;
-  if (parent_fd >= 0) ++parent->opening_below;
-  const int evicted = std::exchange(evicted_fd, -1);
-  lock.unlock();
-  if (evicted >= 0) close(evicted);
-  Reached(AheadStep::kChunkBegins, *l, index);
+  ChunkBegun b{l.next_chunk++, !l.opened, l.parent, -1};
+  l.chunks.emplace_back();
+  if (b.open_now) b.parent_fd = b.parent->fd;
+  if (b.parent_fd >= 0) ++b.parent->opening_below;
+  return b;
+}
 
-  if (open_now) Open(*l, parent_fd);
+namespace {
+
+// The records of the listing's next chunk, read into `scratch` and kept in `*got` (or its end,
+// with the errno that ended it, or 0); whether the listing ended with them.
+bool ReadChunkRecords(Listing& l, char* scratch, Chunk* got) {
   ssize_t n = -1;
-  int error = l->open_error;
-  if (l->fd >= 0) {
-    n = posix::ReadRecords(l->fd, scratch, posix::kRecordBytes);
+  int error = l.open_error;
+  if (l.fd >= 0) {
+    n = posix::ReadRecords(l.fd, scratch, posix::kRecordBytes);
     error = n < 0 ? errno : 0;
   }
   // Most directories fit in much less than one chunk: asking again at once finds their end
   // without another turn through the queue.
-  bool ended = false;
+  bool ended = n <= 0;
   if (n > 0 && static_cast<size_t>(n) < posix::kRecordBytes / 2) {
     const ssize_t more =
-        posix::ReadRecords(l->fd, scratch + n, posix::kRecordBytes - static_cast<size_t>(n));
+        posix::ReadRecords(l.fd, scratch + n, posix::kRecordBytes - static_cast<size_t>(n));
     if (more > 0) n += more;
     ended = more == 0;
   }
-  Chunk got;
   if (n > 0) {
-    got.filled = static_cast<size_t>(n);
-    got.records.reset(new char[got.filled]);
-    std::memcpy(got.records.get(), scratch, got.filled);
+    got->filled = static_cast<size_t>(n);
+    got->records.reset(new char[got->filled]);
+    std::memcpy(got->records.get(), scratch, got->filled);
   } else {
-    got.end = true;
-    got.error = error;
+    got->end = true;
+    got->error = error;
   }
+  return ended;
+}
 
-  // What the getdents64 calls found, told with the lock held: at once when another thread can
-  // read the next chunk while this one makes its fstatat calls, otherwise with the chunk.
-  auto read_done = [&] {
-    l->reading = false;
-    if (parent_fd >= 0) --parent->opening_below;
-    if (open_now) {
-      l->opened = true;
-      l->parent.reset();
-    }
-    if (n <= 0 || ended) l->at_end = true;
-    if (ended) {
-      Chunk& end = l->chunks.emplace_back();
-      end.end = end.ready = true;
-      ++l->next_chunk;
-    }
-    if (!stopping) Queue(l);
-  };
-  const bool goes_on = n > 0 && !ended;
-  if (goes_on) {
-    lock.lock();
-    read_done();
-    // This thread is about to make the chunk's fstatat calls: an idle one reads the next chunk.
-    if (l->queued && idle > 0) mu.WakeWorkers(1);
-    Ready(*l);
-    lock.unlock();
+}  // namespace
+
+void PoolState::RecordsRead(const std::shared_ptr<Listing>& l, const ChunkBegun& b, bool empty,
+                            bool ended) {
+  l->reading = false;
+  if (b.parent_fd >= 0) --b.parent->opening_below;
+  if (b.open_now) {
+    l->opened = true;
+    l->parent.reset();
   }
-  Reached(AheadStep::kRecordsRead, *l, index);
+  if (ended) l->at_end = true;
+  if (ended && !empty) {
+    Chunk& end = l->chunks.emplace_back();
+    end.end = end.ready = true;
+    ++l->next_chunk;
+  }
+  if (!stopping) Queue(l);
+}
 
+std::vector<std::shared_ptr<Listing>> PoolState::StatRecords(const std::shared_ptr<Listing>& l,
+                                                             size_t index, Chunk& got) {
   // The fstatat calls a search makes for a record: those of everything but the kinds of entry it
   // never lists. A directory on a device of its own may be the root of a kernel file system:
   // that is asked here too, and such a directory is not read ahead, as the walk does not enter
@@ -669,8 +679,11 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Po
     }
   }
 
-  lock.lock();
-  if (!goes_on) read_done();
+  return subdirs;
+}
+
+void PoolState::FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chunk& got,
+                            std::vector<std::shared_ptr<Listing>>& subdirs) {
   --l->in_flight;
   if (l->dropped) {
     Reached(AheadStep::kChunkDone, *l, index);
@@ -693,6 +706,38 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Po
   ListIfEvictable(*l);
   Ready(*l);
   Reached(AheadStep::kChunkDone, *l, index);
+}
+
+// Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
+// Called and returns with `lock` held; releases it while it waits for the host.
+void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
+                          char* scratch) {
+  const ChunkBegun b = BeginChunk(*l);
+  const int evicted = std::exchange(evicted_fd, -1);
+  lock.unlock();
+  if (evicted >= 0) close(evicted);
+  Reached(AheadStep::kChunkBegins, *l, b.index);
+
+  if (b.open_now) Open(*l, b.parent_fd);
+  Chunk got;
+  const bool ended = ReadChunkRecords(*l, scratch, &got);
+  const bool empty = got.filled == 0;
+  // What the getdents64 calls found is told with the lock held: at once when another thread
+  // can read the next chunk while this one makes its fstatat calls, otherwise with the chunk.
+  if (!ended) {
+    lock.lock();
+    RecordsRead(l, b, empty, ended);
+    // This thread is about to make the chunk's fstatat calls: an idle one reads the next chunk.
+    if (l->queued && idle > 0) mu.WakeWorkers(1);
+    Ready(*l);
+    lock.unlock();
+  }
+  Reached(AheadStep::kRecordsRead, *l, b.index);
+
+  std::vector<std::shared_ptr<Listing>> subdirs = StatRecords(l, b.index, got);
+  lock.lock();
+  if (ended) RecordsRead(l, b, empty, ended);
+  FinishChunk(l, b.index, got, subdirs);
 }
 
 AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<Listing> listing)
@@ -860,91 +905,104 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
   if (started == 0) Stop();
 }
 
-std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
+namespace {
+
+// The walk would list the directory now: what was read must still be what it holds. Adding,
+// removing or renaming an entry changes its modification time; removing, renaming or replacing
+// the directory itself, or changing its permissions, its change time. A listing that gave its
+// descriptor back is looked at by its path, which must still name it.
+bool StillAsRead(const Listing& l) {
+  struct stat now;
+  if (!l.opened || l.open_error != 0 || !l.settled) return false;
+  if (l.fd >= 0 ? fstat(l.fd, &now) != 0
+                : stat(l.key.c_str(), &now) != 0 || now.st_dev != l.dir_stat.st_dev ||
+                      now.st_ino != l.dir_stat.st_ino) {
+    return false;
+  }
+  return SameTime(now.st_mtim, l.dir_stat.st_mtim) && SameTime(now.st_ctim, l.dir_stat.st_ctim);
+}
+
+}  // namespace
+
+std::unique_ptr<AheadListing> ListingPool::TakeClaimed(const std::string& key) {
   PoolState& s = *state_;
-  if (s.stopping) return nullptr;
-  std::shared_ptr<Listing> l;
   std::unique_ptr<AheadListing> taken;
-  // Mostly the walk asks for the listing it claimed next.
   for (size_t i = s.claimed_from; i < s.claimed_ahead.size(); ++i) {
     if (s.claimed_ahead[i].listing->key != key) continue;
     PoolState::Claimed& c = s.claimed_ahead[i];
-    l = c.listing;
-    taken = std::make_unique<AheadListing>(state_, l);
+    taken = std::make_unique<AheadListing>(state_, c.listing);
     taken->chunk_ = c.first;
     taken->ends_after_ = c.first && c.ends_after;
     taken->end_error_ = c.end_error;
     s.PassClaimed(i, true);
     break;
   }
-  if (!taken) {
-    s.mu.LockFirst();
-    std::unique_lock<PoolLock> lock(s.mu, std::adopt_lock);
-    s.DropWalkDone();
-    if (s.stopping) return nullptr;
-    auto it = s.by_key.find(key);
-    if (it == s.by_key.end() || it->second->claimed) return nullptr;
-    l = it->second;
-    // Whatever comes before it in the walk's order and was not taken, the walk passed by.
-    while (!s.unclaimed.Empty() && s.unclaimed.Top()->place < l->place) {
-      s.Drop(s.unclaimed.Top()->shared_from_this());
-    }
-    size_t passed = s.claimed_from;
-    while (passed < s.claimed_ahead.size() && s.claimed_ahead[passed].listing->place < l->place) {
-      ++passed;
-    }
-    s.PassClaimed(passed);
-    s.DropWalkDone();
-    s.unclaimed.Erase(*l);
-    l->claimed = true;
-    s.Unlist(*l);
-    if (l->counted_open) s.Closed();
-    l->counted_open = false;
-    // A thread that has begun the listing and is slow to end it has mostly lost its processor:
-    // the walk lists the directory itself, and the pool still reads it to its end and tells what
-    // it found below it.
-    bool ready = s.WaitFor(
-        l, lock,
-        [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); },
-        [&] { return !l->chunks.empty(); });
-    if (!ready) {
-      l->given_up = true;
-      for (Chunk& c : l->chunks) {
-        s.Account(c, false);
-        c.records.reset();
-        c.filled = 0;
-        c.stats.clear();
-      }
-      if (l->at_end && l->in_flight == 0) s.Drop(l);
-      lock.unlock();
-      Reached(AheadStep::kWalkListsItself, *l, 0);
-      return nullptr;
-    }
-    taken = std::make_unique<AheadListing>(state_, l);
-    // Most listings are one chunk and their end: the walk reads them without the lock again.
-    if (!l->chunks.empty() && l->chunks.front().ready && !l->chunks.front().end) {
-      taken->chunk_ = &l->chunks.front();
-      if (l->chunks.size() > 1 && l->chunks[1].ready && l->chunks[1].end) {
-        taken->ends_after_ = true;
-        taken->end_error_ = l->chunks[1].error;
-      }
-    }
-    if (!s.stopping) s.ClaimReady();
+  return taken;
+}
+
+std::unique_ptr<AheadListing> ListingPool::TakeKnown(const std::string& key) {
+  PoolState& s = *state_;
+  s.mu.LockFirst();
+  std::unique_lock<PoolLock> lock(s.mu, std::adopt_lock);
+  s.DropWalkDone();
+  if (s.stopping) return nullptr;
+  auto it = s.by_key.find(key);
+  if (it == s.by_key.end() || it->second->claimed) return nullptr;
+  std::shared_ptr<Listing> l = it->second;
+  // Whatever comes before it in the walk's order and was not taken, the walk passed by.
+  while (!s.unclaimed.Empty() && s.unclaimed.Top()->place < l->place) {
+    s.Drop(s.unclaimed.Top()->shared_from_this());
   }
-  // The walk would list the directory now: what was read must still be what it holds. Adding,
-  // removing or renaming an entry changes its modification time; removing, renaming or
-  // replacing the directory itself, or changing its permissions, its change time. A listing
-  // that gave its descriptor back is looked at by its path, which must still name it.
-  struct stat now;
-  if (!l->opened || l->open_error != 0 || !l->settled) return nullptr;
-  if (l->fd >= 0 ? fstat(l->fd, &now) != 0
-                 : stat(l->key.c_str(), &now) != 0 || now.st_dev != l->dir_stat.st_dev ||
-                       now.st_ino != l->dir_stat.st_ino) {
+  size_t passed = s.claimed_from;
+  while (passed < s.claimed_ahead.size() && s.claimed_ahead[passed].listing->place < l->place) {
+    ++passed;
+  }
+  s.PassClaimed(passed);
+  s.DropWalkDone();
+  s.unclaimed.Erase(*l);
+  l->claimed = true;
+  s.Unlist(*l);
+  if (l->counted_open) s.Closed();
+  l->counted_open = false;
+  // A thread that has begun the listing and is slow to end it has mostly lost its processor:
+  // the walk lists the directory itself, and the pool still reads it to its end and tells what
+  // it found below it.
+  bool ready = s.WaitFor(
+      l, lock,
+      [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); },
+      [&] { return !l->chunks.empty(); });
+  if (!ready) {
+    l->given_up = true;
+    for (Chunk& c : l->chunks) {
+      s.Account(c, false);
+      c.records.reset();
+      c.filled = 0;
+      c.stats.clear();
+    }
+    if (l->at_end && l->in_flight == 0) s.Drop(l);
+    lock.unlock();
+    Reached(AheadStep::kWalkListsItself, *l, 0);
     return nullptr;
   }
-  if (!SameTime(now.st_mtim, l->dir_stat.st_mtim) || !SameTime(now.st_ctim, l->dir_stat.st_ctim)) {
-    return nullptr;
+  auto taken = std::make_unique<AheadListing>(state_, l);
+  // Most listings are one chunk and their end: the walk reads them without the lock again.
+  if (!l->chunks.empty() && l->chunks.front().ready && !l->chunks.front().end) {
+    taken->chunk_ = &l->chunks.front();
+    if (l->chunks.size() > 1 && l->chunks[1].ready && l->chunks[1].end) {
+      taken->ends_after_ = true;
+      taken->end_error_ = l->chunks[1].error;
+    }
   }
+  if (!s.stopping) s.ClaimReady();
+  return taken;
+}
+
+std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
+  if (state_->stopping) return nullptr;
+  // Mostly the walk asks for the listing it claimed next.
+  std::unique_ptr<AheadListing> taken = TakeClaimed(key);
+  if (!taken) taken = TakeKnown(key);
+  if (!taken || !StillAsRead(*taken->listing_)) return nullptr;
   return taken;
 }
 

@@ -90,6 +90,10 @@ class ListingPool {
   int Threads() const;
 
  private:
+  // The steps of Take: the listing that the walk claimed ahead under `key`, taken without the
+  // lock; otherwise the one the pool knows under `key`, taken with it and waited for.
+  std::unique_ptr<AheadListing> TakeClaimed(const std::string& key);
+  std::unique_ptr<AheadListing> TakeKnown(const std::string& key);
   std::shared_ptr<PoolState> state_;
 };
 
