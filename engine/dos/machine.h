@@ -76,7 +76,7 @@ struct Machine {
   // What keys the hashes of a program's indexes, so that no input can aim at them: a run on
   // the host draws it from the host's random source; a test machine keeps this one.
   uint64_t hash_seed = 0;
-  std::unique_ptr<HostPart> host;  // null until the host needs it
+  std::unique_ptr<HostPart, HostPartDeleter> host;  // null until the host needs it
 };
 
 namespace machine_detail {

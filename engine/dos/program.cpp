@@ -23,7 +23,7 @@ int RunOn(Machine& machine, const Program& program) {
     code = exit.code;
   }
   machine.io_result = 0;
-  if (machine.host) machine.host->EndOfRun();
+  if (machine.host) machine.host->end_of_run(*machine.host);
   return code;
 }
 

@@ -5,8 +5,9 @@
 
 namespace vorn {
 
-void HostState::EndOfRun() {
-  FlushAllTextFiles();
+HostState::HostState() {
+  end_of_run = [](HostPart&) { FlushAllTextFiles(); };
+  destroy = [](HostPart* part) { delete static_cast<HostState*>(part); };
 }
 
 }  // namespace vorn

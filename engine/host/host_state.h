@@ -20,8 +20,8 @@ namespace vorn {
 class ListingPool;
 class TextFile;
 
-struct HostState final : HostPart {
-  void EndOfRun() override;
+struct HostState : HostPart {
+  HostState();
 
   std::unordered_map<std::string, DirNames> name_cache;  // host directory -> its names
   // A host directory as a DOS path spells it -> the one a look-up without case found for it.
@@ -38,7 +38,7 @@ struct HostState final : HostPart {
 // The host part of `m`, installed on first use.
 inline HostState& HostOf(Machine& m) {
   if (!m.host) [[unlikely]] {
-    m.host = std::make_unique<HostState>();
+    m.host.reset(new HostState());
   }
   return static_cast<HostState&>(*m.host);
 }
