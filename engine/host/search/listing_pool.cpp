@@ -31,6 +31,7 @@
 
 #include "engine/host/posix/dir_records.h"
 #include "engine/host/search/ahead_limits.h"
+#include "engine/host/search/kept_stat.h"
 #include "engine/host/search/kernel_fs.h"
 #include "engine/host/search/short_lock.h"
 
@@ -92,29 +93,17 @@ class PoolLock {
   bool owed_walk_ = false;
 };
 
-struct Made {
-  bool made = false;
-  int flags = 0;
-  int result = 0;
-  int error = 0;
-  mode_t mode = 0;
-  off_t size = 0;
-  timespec mtim{};
-  dev_t dev = 0;
-  int kernel = -1;  // of a directory: KernelRootIn's answer; -1 when not asked
-};
-
 }  // namespace
 
 struct Chunk {
   std::unique_ptr<char[]> records;
   size_t filled = 0;
-  std::vector<Made> stats;  // one for each record, in order
+  std::vector<KeptStat> stats;  // one for each record, in order
   bool ready = false;
   bool end = false;  // no records: the listing ended here, with `error` (errno) or 0
   int error = 0;
   bool counted = false;  // part of what is held ahead
-  size_t Bytes() const { return filled + stats.size() * sizeof(Made); }
+  size_t Bytes() const { return filled + stats.size() * sizeof(KeptStat); }
 };
 
 struct Listing : std::enable_shared_from_this<Listing> {
@@ -647,20 +636,14 @@ std::vector<std::shared_ptr<Listing>> PoolState::StatRecords(const std::shared_p
     unsigned char type = e->d_type;
     bool is_dir = type == DT_DIR;
     if (type == DT_DIR || type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) {
-      Made& m = got.stats.back();
+      KeptStat& m = got.stats.back();
       struct stat st;
-      m.made = true;
-      m.flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
-      m.result = fstatat(l->fd, e->d_name, &st, m.flags);
-      m.error = m.result != 0 ? errno : 0;
+      m.Make(l->fd, e->d_name, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW, &st);
       if (m.result == 0) {
-        m.mode = st.st_mode;
-        m.size = st.st_size;
-        m.mtim = st.st_mtim;
-        m.dev = st.st_dev;
         is_dir = type == DT_DIR || (type == DT_UNKNOWN && S_ISDIR(st.st_mode));
         if (is_dir) {
-          m.kernel = KernelRootIn(l->fd, e->d_name, st.st_dev, l->dir_stat.st_dev, false);
+          m.kernel = static_cast<int8_t>(
+              KernelRootIn(l->fd, e->d_name, st.st_dev, l->dir_stat.st_dev, false));
           is_dir = m.kernel == 0;
         }
       }
@@ -821,17 +804,7 @@ int AheadListing::StatOfLast(struct stat* st, int flags) {
   const Chunk& c = *chunk_;
   size_t index = record_ - 1;
   if (index < c.stats.size() && c.stats[index].made && c.stats[index].flags == flags) {
-    const Made& m = c.stats[index];
-    if (m.result != 0) {
-      errno = m.error;
-      return m.result;
-    }
-    std::memset(st, 0, sizeof *st);
-    st->st_mode = m.mode;
-    st->st_size = m.size;
-    st->st_mtim = m.mtim;
-    st->st_dev = m.dev;
-    return 0;
+    return c.stats[index].Answer(st);
   }
   return fstatat(Fd(), last_->d_name, st, flags);
 }

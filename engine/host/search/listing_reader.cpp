@@ -115,20 +115,8 @@ int ListingReader::StatOfLast(struct stat* st, int flags) {
     case Source::kAhead:
       return ahead_->StatOfLast(st, flags);
     case Source::kMemory: {
-      const MadeStat& m = parked_stats_[parked_index_ - 1];
-      if (m.made && m.flags == flags) {
-        if (m.result != 0) {
-          errno = m.error;
-          return m.result;
-        }
-        std::memset(st, 0, sizeof *st);
-        st->st_mode = m.mode;
-        st->st_size = m.size;
-        st->st_mtim = m.mtim;
-        st->st_dev = m.dev;
-        st->st_ino = m.ino;
-        return 0;
-      }
+      const KeptStat& m = parked_stats_[parked_index_ - 1];
+      if (m.made && m.flags == flags) return m.Answer(st);
       // Nothing made ahead for it: its directory is known by its path.
       std::string path = host_dir_ + "/" + last_->d_name;
       return fstatat(AT_FDCWD, path.c_str(), st, flags);
@@ -182,30 +170,21 @@ int ListingReader::OpenLastOfNewest(const std::string& host_dir, int flags, dev_
 void ListingReader::Park() {
   if (source_ != Source::kDirectory && source_ != Source::kAhead) return;
   std::vector<char> records;
-  std::vector<MadeStat> stats;
+  std::vector<KeptStat> stats;
   errno = 0;
   while (dirent64* e = NextRecord()) {
     const char* bytes = reinterpret_cast<const char*>(e);
     records.insert(records.end(), bytes, bytes + e->d_reclen);
-    MadeStat& m = stats.emplace_back();
+    KeptStat& m = stats.emplace_back();
     unsigned char type = e->d_type;
     if (IsDots(e->d_name) ||
         (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN && type != DT_DIR)) {
       continue;
     }
     // The calls a search makes: links followed, everything else not.
-    m.made = true;
-    m.flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
+    const int flags = type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW;
     struct stat st;
-    m.result = StatOfLast(&st, m.flags);
-    m.error = m.result != 0 ? errno : 0;
-    if (m.result == 0) {
-      m.mode = st.st_mode;
-      m.size = st.st_size;
-      m.mtim = st.st_mtim;
-      m.dev = st.st_dev;
-      m.ino = st.st_ino;
-    }
+    m.Keep(flags, StatOfLast(&st, flags), st);
     errno = 0;
   }
   parked_end_error_ = errno;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/search/kept_stat.h"
+
 namespace vorn {
 
 class AheadListing;
@@ -61,17 +63,6 @@ class ListingReader {
 
  private:
   enum class Source { kNone, kDirectory, kAhead, kMemory };
-  struct MadeStat {
-    bool made = false;
-    int flags = 0;
-    int result = 0;
-    int error = 0;
-    mode_t mode = 0;
-    off_t size = 0;
-    timespec mtim{};
-    dev_t dev = 0;
-    ino_t ino = 0;
-  };
   void Enlist();
   void Unlist();
 
@@ -85,7 +76,7 @@ class ListingReader {
   std::unique_ptr<char[]> buffer_;
   size_t at_ = 0, filled_ = 0;
   std::vector<char> parked_;
-  std::vector<MadeStat> parked_stats_;
+  std::vector<KeptStat> parked_stats_;
   size_t parked_index_ = 0;  // of the next record
   int parked_end_error_ = 0;
   const dirent64* last_ = nullptr;
