@@ -1,13 +1,12 @@
 // The DOS heap: first-fit blocks in one reserved address range, with exact accounting.
 #include "engine/dos/heap.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
+
+#include "engine/host/posix/address_space.h"
 
 namespace vorn {
 namespace {
@@ -17,11 +16,6 @@ constexpr uint32_t kCommitGrain = 1 << 20;
 // Budgets that do not fit whole are sized to this grain.
 constexpr uint64_t kBudgetGrain = 1 << 16;
 
-size_t PageBytes() {
-  static const size_t bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  return bytes;
-}
-
 size_t RoundUp(size_t n, size_t to) {
   return (n + to - 1) / to * to;
 }
@@ -29,17 +23,6 @@ size_t RoundUp(size_t n, size_t to) {
 // The map of block starts: a bit per byte, and one word more for the bit at the budget's end.
 size_t MapBytes(uint64_t budget) {
   return (budget / 64 + 1) * sizeof(uint64_t);
-}
-
-// Whether `length` bytes of private writable memory can be mapped now: such a mapping counts
-// against every limit that the heap's committed pages will count against (the address space,
-// the data size, a strict commit limit), and costs nothing while it is not touched.
-bool CanMap(size_t length) {
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return false;
-  munmap(p, length);
-  return true;
 }
 
 // The program's own memory beside the heap that does not grow with it (file buffers, a batch of
@@ -57,7 +40,7 @@ uint64_t OwnMemoryBytes(uint32_t wanted) {
 uint32_t GrantedBudget(uint32_t wanted) {
   auto largest = [wanted](uint64_t own) {
     auto fits = [own](uint64_t budget) {
-      return CanMap(budget + 1 + MapBytes(budget) + budget / 2 + own);
+      return posix::CanMap(budget + 1 + MapBytes(budget) + budget / 2 + own);
     };
     if (fits(wanted)) return uint64_t{wanted};
     uint64_t low = 0, high = wanted / kBudgetGrain + 1;  // in grains: low fits, high does not
@@ -73,19 +56,13 @@ uint32_t GrantedBudget(uint32_t wanted) {
   return static_cast<uint32_t>(budget);
 }
 
-// Address space for `length` bytes that no page of is usable yet; nullptr when none is left.
-void* Reserve(size_t length) {
-  void* p = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
-}
-
 }  // namespace
 
 Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
   reserved_ = budget_ + size_t{1};
   map_bytes_ = MapBytes(budget_);
-  base_ = static_cast<uint8_t*>(Reserve(reserved_));
-  starts_ = static_cast<uint64_t*>(Reserve(map_bytes_));
+  base_ = static_cast<uint8_t*>(posix::Reserve(reserved_));
+  starts_ = static_cast<uint64_t*>(posix::Reserve(map_bytes_));
   if (!base_ || !starts_) {  // the address space went between sizing and reserving: no heap
     budget_ = 0;
   }
@@ -94,26 +71,26 @@ Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
 }
 
 Heap::~Heap() {
-  if (base_) munmap(base_, reserved_);
-  if (starts_) munmap(starts_, map_bytes_);
+  if (base_) posix::Release(base_, reserved_);
+  if (starts_) posix::Release(starts_, map_bytes_);
 }
 
 bool Heap::Commit(uint32_t end) {
   const auto to = static_cast<uint32_t>(std::min<size_t>(RoundUp(end, kCommitGrain), budget_));
-  const size_t map_to = std::min(RoundUp(MapBytes(to), PageBytes()), map_bytes_);
+  const size_t map_to = std::min(RoundUp(MapBytes(to), posix::PageBytes()), map_bytes_);
   if (map_to > map_committed_) {
-    if (mprotect(reinterpret_cast<uint8_t*>(starts_) + map_committed_, map_to - map_committed_,
-                 PROT_READ | PROT_WRITE) != 0) {
+    if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(starts_) + map_committed_,
+                           map_to - map_committed_)) {
       return false;
     }
     map_committed_ = map_to;
   }
-  if (mprotect(base_ + committed_, to - committed_, PROT_READ | PROT_WRITE) != 0) return false;
   // Past the first grain (which a small program never leaves, and where it takes only the
   // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
-  // page as the blocks placed in it are first written. Where the host cannot, they come at
-  // those faults.
-  if (committed_ >= kCommitGrain) madvise(base_ + committed_, to - committed_, MADV_POPULATE_WRITE);
+  // page as the blocks placed in it are first written.
+  if (!posix::MakeUsable(base_ + committed_, to - committed_, committed_ >= kCommitGrain)) {
+    return false;
+  }
   committed_ = to;
   return true;
 }

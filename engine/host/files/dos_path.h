@@ -10,7 +10,7 @@
 
 #include "engine/codec/dos_case.h"
 #include "engine/dos/machine.h"
-#include "engine/host/posix/dos_errors.h"
+#include "engine/host/files/dos_errors.h"
 
 namespace vorn {
 

@@ -1,10 +1,11 @@
 // Sizing the reading ahead to the process's limits on open files and on memory.
 #include "engine/host/search/ahead_limits.h"
 
-#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+
+#include "engine/host/posix/address_space.h"
 
 namespace vorn {
 namespace {
@@ -26,17 +27,6 @@ constexpr size_t kWalkReserve = size_t{16} << 20;
 // listings and those dropped but not yet closed (a batch of each) are held besides its own.
 constexpr size_t kClaimedAndDropped = 64 + 32;
 
-// Whether `length` bytes of private writable memory can be mapped now: such a mapping counts
-// against the limit on address space, on data size and a strict commit limit alike, and costs
-// nothing while it is not touched.
-bool CanMap(size_t length) {
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return false;
-  munmap(p, length);
-  return true;
-}
-
 // Of what the process may open, a quarter (at most 256) is the most the pool holds at once.
 size_t OpenDirsAhead() {
   rlimit files;
@@ -54,14 +44,14 @@ AheadLimits LimitsAhead(int threads) {
   auto memory = [](int n, size_t bytes, size_t per_thread) {
     return static_cast<size_t>(n) * per_thread + bytes * kMemoryPerByteAhead + kWalkReserve;
   };
-  if (CanMap(memory(threads, kMostBytes, kArenaBytes + kAheadStackBytes))) {
+  if (posix::CanMap(memory(threads, kMostBytes, kArenaBytes + kAheadStackBytes))) {
     limits.threads = threads;
     limits.bytes = kMostBytes;
   } else {
     limits.share_arena = true;
     for (size_t bytes = kMostBytes; bytes >= kLeastBytes && limits.threads == 0; bytes /= 4) {
       for (int n = threads; n > 0; n /= 2) {
-        if (CanMap(memory(n, bytes, kAheadStackBytes))) {
+        if (posix::CanMap(memory(n, bytes, kAheadStackBytes))) {
           limits.threads = n;
           limits.bytes = bytes;
           break;

@@ -1,5 +1,5 @@
 // Host errors as the DOS codes of the file layer's error table.
-#include "engine/host/posix/dos_errors.h"
+#include "engine/host/files/dos_errors.h"
 
 #include <cerrno>
 
