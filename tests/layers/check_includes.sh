@@ -2,7 +2,8 @@
 # Fails when a file of a layer of the engine includes a header of a layer above it. The layers
 # from the bottom: cells, codec, dos, host, toolkit, with host/posix (the system-call helpers,
 # which know nothing of DOS) beside cells and under dos; testing may include them all. The
-# toolkit reaches the host only through the DOS services, so it includes no host header either.
+# toolkit reaches the host only through the DOS services, so it includes no host header either;
+# and only the host includes the system's headers.
 #   check_includes.sh ENGINE_DIR
 set -euo pipefail
 engine=${1:?engine directory}
@@ -27,6 +28,14 @@ for layer in "${!allowed[@]}"; do
     fi
   done < <(grep -rH '#include "engine/' "$engine/$layer" --include='*.h' --include='*.cpp' |
     if [ "$layer" = host ]; then grep -v "^$engine/host/posix/"; else cat; fi || true)
+done
+# The host is the only code that talks to the system: no other layer includes its headers.
+system='#include <(unistd|fcntl|signal|termios|pthread|dirent|poll|sched|dlfcn|sys/[a-z_]+|linux/[a-z_]+)\.h>'
+for layer in cells codec dos toolkit; do
+  if grep -rEH "$system" "$engine/$layer" --include='*.h' --include='*.cpp'; then
+    echo "the $layer layer includes a system header: only the host may"
+    status=1
+  fi
 done
 if [ $status -eq 0 ]; then echo "every include points down or within its layer"; fi
 exit $status

@@ -77,20 +77,16 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
   }
   // A walk's searches give back the handles of the directories they hold open when the
   // process may open no more files.
-  int fd = OpenMakingRoom(AT_FDCWD, p.path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  std::string found;
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && InResolvedDirectory(m, p, &found)) {
-    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    if (int code = ResolveExisting(m, p, &found)) {
-      Fail(code);
-      return -1;
-    }
-    fd = OpenMakingRoom(AT_FDCWD, found.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  }
+  std::string opened;
+  int missing;
+  const int fd = OpenResolved(
+      m, p,
+      [flags](const std::string& path) {
+        return OpenMakingRoom(AT_FDCWD, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      },
+      &opened, &missing);
   if (fd < 0) {
-    Fail(errno == ENOENT ? kDosFileNotFound : DosCodeOfErrno(errno));
+    Fail(missing ? missing : errno == ENOENT ? kDosFileNotFound : DosCodeOfErrno(errno));
     return -1;
   }
   struct stat& st = *seen;

@@ -3,6 +3,7 @@
 // the exact host path first, then a case-insensitive look-up of each component, cached per run.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,26 @@ int ResolveExisting(Machine& m, const HostPath& p, std::string* found);
 // test directory does) thus looks the directory up once: a name that is not there is then
 // looked up by ResolveExisting.
 bool InResolvedDirectory(Machine& m, const HostPath& p, std::string* path);
+
+// The one way a DOS path is opened with its names matched as every look-up matches them:
+// `open(host_path)` (an open(2) of the caller's, -1 with errno set when it fails) of the path
+// exactly as it is spelled, then of its name in the directory that a look-up without case found
+// for its directory earlier in the run, then of what ResolveExisting finds. Returns the
+// descriptor, with `*opened` the host path it opened; or -1 with `*missing` the DOS code of a
+// path that names nothing (2 or 3), or 0 and errno as the last open left it.
+template <class Open>
+int OpenResolved(Machine& m, const HostPath& p, Open open, std::string* opened, int* missing) {
+  *missing = 0;
+  *opened = p.path;
+  int fd = open(p.path);
+  if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+  if (InResolvedDirectory(m, p, opened)) {
+    fd = open(*opened);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+  }
+  if ((*missing = ResolveExisting(m, p, opened)) != 0) return -1;
+  return open(*opened);
+}
 
 // For creating: the host path to create, reusing an existing name that differs only in case.
 int ResolveForCreate(Machine& m, const HostPath& p, std::string* target);

@@ -198,15 +198,22 @@ int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
       return 0;
     }
   }
-  std::string dir = p.path;
+  // Mostly the directory is the entry the newest search met last: opened relative to that
+  // search's directory, which also tells its device.
   dev_t dev;
-  int fd = ListingReader::OpenLastOfNewest(dir, kDirFlags, &dev);
-  const bool dev_known = fd >= 0;
-  if (fd < 0) fd = open(dir.c_str(), kDirFlags);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    if (ResolveExisting(m, p, &dir)) return kDosPathNotFound;
-    fd = open(dir.c_str(), kDirFlags);
-  }
+  bool dev_known = false;
+  auto open_dir = [&](const std::string& path) {
+    if (!dev_known && path == p.path) {
+      int fd = ListingReader::OpenLastOfNewest(path, kDirFlags, &dev);
+      dev_known = fd >= 0;
+      if (dev_known) return fd;
+    }
+    return open(path.c_str(), kDirFlags);
+  };
+  std::string dir;
+  int missing;
+  const int fd = OpenResolved(m, p, open_dir, &dir, &missing);
+  if (missing) return kDosPathNotFound;
   if (fd < 0) return errno == ENOENT ? kDosPathNotFound : DosCodeOfErrno(errno);
   if (host.listing_pool && !host.listing_pool->Begun()) {
     host.listing_pool->Begin(p.path, fd);
