@@ -1,6 +1,10 @@
 // Kernel file systems: those whose "files" the kernel makes up as they are read (processes,
 // devices, settings, control files) instead of data stored on a disk. A walk counts the root of
 // one met below its starting directory as a directory, and does not go in.
+//
+// Who may call: any thread, the pool's reading ahead too; these keep nothing between calls.
+// Only the program's thread passes `make_room`, which takes a descriptor back from the searches
+// under way (their readers are the program's thread's alone).
 #pragma once
 
 #include <sys/types.h>

@@ -33,6 +33,7 @@
 #include "engine/host/search/ahead_limits.h"
 #include "engine/host/search/kept_stat.h"
 #include "engine/host/search/kernel_fs.h"
+#include "engine/host/search/place_heap.h"
 #include "engine/host/search/short_lock.h"
 
 namespace vorn {
@@ -62,7 +63,6 @@ std::atomic<const AheadStepHook*> step_hook{nullptr};
 
 using Place = std::vector<uint32_t>;
 
-constexpr size_t kNotHeld = ~size_t{0};  // a listing's index in a heap that does not hold it
 
 // The pool's lock, and the threads it owes a wake-up once it is let go of (a thread woken while
 // it is held would only wait for it again). Idle threads sleep on `work_seq`, the walk on
@@ -117,7 +117,7 @@ struct Listing : std::enable_shared_from_this<Listing> {
   int open_error = 0;
   int opening_below = 0;  // threads opening a subdirectory relative to `fd`
   bool evictable = false;  // read to its end, not taken, holding `fd`: in the pool's open_read
-  // Where it stands in the pool's heaps (see ListingHeap), or kNotHeld.
+  // Where it stands in the pool's heaps (see PlaceHeap), or kNotHeld.
   size_t queued_at = kNotHeld, unclaimed_at = kNotHeld, open_read_at = kNotHeld;
   struct stat dir_stat {};
   bool settled = false;  // its entries had not changed for a while when it was opened
@@ -146,69 +146,7 @@ void Reached(AheadStep step, const Listing& l, size_t chunk) {
   }
 }
 
-// Listings in the order the walk meets them, the earliest (or with `latest_first` the latest)
-// on top: a binary heap in which each listing keeps its own index (the member `at`), so that it
-// can leave from anywhere in logarithmic time and without allocating. A listing must leave it
-// before it goes.
-class ListingHeap {
- public:
-  ListingHeap(size_t Listing::*at, bool latest_first) : at_(at), latest_first_(latest_first) {}
-  bool Empty() const { return items_.empty(); }
-  size_t Size() const { return items_.size(); }
-  Listing* Top() const { return items_.front(); }
-  bool Holds(const Listing& l) const { return l.*at_ != kNotHeld; }
-  void Push(Listing& l) {
-    items_.push_back(&l);
-    Up(items_.size() - 1);
-  }
-  void Erase(Listing& l) {
-    const size_t i = l.*at_;
-    if (i == kNotHeld) return;
-    l.*at_ = kNotHeld;
-    Listing* last = items_.back();
-    items_.pop_back();
-    if (i == items_.size()) return;
-    Put(i, last);
-    Up(i);
-    Down(last->*at_);
-  }
-  void Clear() {
-    for (Listing* l : items_) l->*at_ = kNotHeld;
-    items_.clear();
-  }
-
- private:
-  bool Before(const Listing* a, const Listing* b) const {
-    return latest_first_ ? b->place < a->place : a->place < b->place;
-  }
-  void Put(size_t i, Listing* l) {
-    items_[i] = l;
-    l->*at_ = i;
-  }
-  void Up(size_t i) {
-    Listing* l = items_[i];
-    while (i > 0 && Before(l, items_[(i - 1) / 2])) {
-      Put(i, items_[(i - 1) / 2]);
-      i = (i - 1) / 2;
-    }
-    Put(i, l);
-  }
-  void Down(size_t i) {
-    Listing* l = items_[i];
-    while (true) {
-      size_t child = 2 * i + 1;
-      if (child >= items_.size()) break;
-      if (child + 1 < items_.size() && Before(items_[child + 1], items_[child])) ++child;
-      if (!Before(items_[child], l)) break;
-      Put(i, items_[child]);
-      i = child;
-    }
-    Put(i, l);
-  }
-  size_t Listing::*at_;
-  bool latest_first_;
-  std::vector<Listing*> items_;
-};
+using ListingHeap = PlaceHeap<Listing>;
 
 struct PoolState {
   explicit PoolState(int n)
