@@ -37,12 +37,10 @@ std::vector<std::string> ModelLines(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static vorn::TempDir* dir = new vorn::TempDir();
-  static vorn::TestMachine* tm = [] {
-    auto* machine = new vorn::TestMachine();
-    machine->machine->drives['D' - 'A'] = dir->Root();
-    return machine;
-  }();
+  // For the whole process, and removed as it ends.
+  static const vorn::TempDir dir;
+  static vorn::TestMachine tm;
+  tm.machine->drives['D' - 'A'] = dir.Root();
   if (size == 0) return 0;
   const std::string_view unit(reinterpret_cast<const char*>(data + 1), size - 1);
   // Up to 2^17 times, and never past 1 MiB.
@@ -51,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t repeats = std::min(wanted, most);
   std::string content;
   for (size_t i = 0; i < repeats; ++i) content += unit;
-  dir->Write("in.txt", content);
+  dir.Write("in.txt", content);
 
-  vorn::MachineScope scope(*tm->machine);
+  vorn::MachineScope scope(*tm.machine);
   const std::vector<std::string> model = ModelLines(content);
   vorn::TextFile file;
   vorn::AssignText(file, "D:\\in.txt");
