@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/testing/programs.h"
+#include "engine/testing/sanitized.h"
 #include "engine/testing/pty_run.h"
 #include "engine/testing/shell.h"
 #include "engine/testing/temp_dir.h"
@@ -152,6 +153,25 @@ TEST(SettingMessages, AClosedStandardOutputIsReportedAsNotWritten) {
     ProgramRun run = RunProgram(c.program, std::string(c.args) + " >&-");
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// With less memory than a program needs to start or to show its screen, it ends as it ends
+// when its heap runs out, with Runtime error 203 on its screen or, where no screen could be
+// made, on standard error: never an abort.
+TEST(SettingMessages, TooLittleMemoryIsRuntimeError203) {
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizer's runtime cannot run under a data limit";
+  for (const char* program : {"brenik", "lintar", "lintar2", "dendrow"}) {
+    for (const char* limit : {"600", "700"}) {
+      SCOPED_TRACE(std::string(program) + " under ulimit -d " + limit);
+      ProgramRun run = RunProgram(program, "'x\\' y", std::string("ulimit -d ") + limit + ";");
+      EXPECT_EQ(run.exit_code, 203);
+      if (run.err.empty()) {
+        EXPECT_NE(run.out.find("Runtime error 203"), std::string::npos) << run.out;
+      } else {
+        EXPECT_EQ(run.err, std::string(program) + ": not enough memory (Runtime error 203)\n");
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/codec/cp437.h"
@@ -111,10 +112,8 @@ int RunTicked(Machine& machine, const Program& program, bool terminal) {
   return code;
 }
 
-}  // namespace
-
-int RunProgramOnHost(const Program& program, int argc, char** argv) {
-  OpenMissingStandardFiles();
+// The settings, the machine, its console, the run and what follows it.
+int RunWithHost(const Program& program, int argc, char** argv) {
   // Output to a pipe whose reader has gone fails like any other lost output instead of killing
   // the program before its files are flushed.
   signal(SIGPIPE, SIG_IGN);
@@ -147,6 +146,23 @@ int RunProgramOnHost(const Program& program, int argc, char** argv) {
   if (console.plain && console.plain->Failure() != 0 && code == 0) code = console.plain->Failure();
   if (dump_fd >= 0) WriteScreenDump(machine.screen, dump_fd, settings.screen_dump);
   return code;
+}
+
+}  // namespace
+
+int RunProgramOnHost(const Program& program, int argc, char** argv) {
+  OpenMissingStandardFiles();
+  try {
+    return RunWithHost(program, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory the host does not give before the program runs or after it (the display's
+    // buffers, the machine itself): inside the run it ends with Runtime error 203, and so it
+    // does here, said on standard error once the terminal is given back.
+    static const char kText[] = ": not enough memory (Runtime error 203)\n";
+    (void)!write(STDERR_FILENO, program.name, std::strlen(program.name));
+    (void)!write(STDERR_FILENO, kText, sizeof kText - 1);
+    return 203;
+  }
 }
 
 }  // namespace vorn
