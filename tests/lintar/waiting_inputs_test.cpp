@@ -343,5 +343,21 @@ TEST_F(WaitingInputs, StandardInputAsAnInputIsNeverTakenForKeys) {
   EXPECT_NE(run.out.find("  Number of Same Lines: 400000\n"), std::string::npos) << run.out;
 }
 
+// An input read once whose temporary file cannot be made (TMPDIR names nothing, or a file
+// system without files of its own): the error line names the input, as for any input that
+// cannot be read, and standard error says that it was the temporary file that failed.
+TEST_F(WaitingInputs, ATemporaryFileThatCannotBeMadeIsSaidOnStandardError) {
+  WriteFile("B.TXT", "kiwi\n");
+  ASSERT_EQ(mkfifo(HostPath("FIFO").c_str(), 0644), 0);
+  ShellRun run = RunShell("cd '" + dir_ + "' && TMPDIR=/nonexistent VORN_DRIVE_D='" + dir_ +
+                          "' " + ShellQuoted(ProgramPath("lintar")) +
+                          " 'D:\\FIFO' 'D:\\B.TXT' </dev/null 2> err.txt");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("Error 2: D:\\FIFO Not Found"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile("err.txt"),
+            "lintar: D:\\FIFO: cannot be read into a temporary file in /nonexistent: No such "
+            "file or directory\n");
+}
+
 }  // namespace
 }  // namespace vorn

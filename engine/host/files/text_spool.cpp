@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,15 @@ int Failed(Machine& m, int error) {
   return -1;
 }
 
+// The directory of temporary files: TMPDIR, else /tmp.
+std::string TemporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
 // An unlinked temporary file for reading and writing, or -1 with errno set.
 int AnonymousFile() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string where = dir && *dir ? dir : "/tmp";
+  const std::string where = TemporaryDirectory();
   int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   std::string name = where + "/vorn-spool-XXXXXX";
@@ -216,6 +222,10 @@ int ReadableAgain(Machine& m, int fd, std::string_view dos_name, bool* key_waiti
     if (spool->fd < 0) {
       int error = errno;
       close(fd);
+      // The input is there: what failed is the file it is read into, which the error code
+      // alone would not tell.
+      m.host_lines.push_back(std::string(dos_name) + ": cannot be read into a temporary file in " +
+                             TemporaryDirectory() + ": " + std::strerror(error));
       return Failed(m, error);
     }
     spool->device = st.st_dev;
