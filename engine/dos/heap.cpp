@@ -32,15 +32,15 @@ uint64_t OwnMemoryBytes(uint32_t wanted) {
   return std::min<uint64_t>(wanted / 32, 2 << 20);
 }
 
-// The budget a heap that wants `wanted` bytes gets: all of them when the heap, its map, half as
-// much again and the program's fixed share can be had, the half being for the program's memory
-// that grows with the heap's (the indexes of the lines it holds); otherwise the most that leaves
-// those shares, to a grain. Where not even the fixed share is left, it is halved until a heap fits
+// The budget a heap that wants `wanted` bytes gets: all of them when the heap, its map, as much
+// again and the program's fixed share can be had, the second part being for the program's
+// memory that grows with the heap's (the indexes of the lines it holds, which for short lines
+// take about as much as the lines); otherwise the most that leaves those shares, to a grain. Where not even the fixed share is left, it is halved until a heap fits
 // beside it: a program in so little memory needs less than that share.
 uint32_t GrantedBudget(uint32_t wanted) {
   auto largest = [wanted](uint64_t own) {
     auto fits = [own](uint64_t budget) {
-      return posix::CanMap(budget + 1 + MapBytes(budget) + budget / 2 + own);
+      return posix::CanMap(budget + 1 + MapBytes(budget) + budget + own);
     };
     if (fits(wanted)) return uint64_t{wanted};
     uint64_t low = 0, high = wanted / kBudgetGrain + 1;  // in grains: low fits, high does not

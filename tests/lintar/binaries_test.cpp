@@ -346,7 +346,7 @@ TEST_F(BinariesTest, UnderMemoryLimitsTheComparersGiveTheResultsOfARunWithout) {
     int rereading = 0, smaller_heap_in_memory = 0;
     for (const char* limit :
          {"ulimit -v 9000", "ulimit -v 14000", "ulimit -v 20000", "ulimit -v 30000",
-          "ulimit -v 60000", "ulimit -v 1000000", "ulimit -d 2000", "ulimit -d 5000",
+          "ulimit -v 60000", "ulimit -v 100000", "ulimit -v 1000000", "ulimit -d 2000", "ulimit -d 5000",
           "ulimit -d 10000", "ulimit -d 20000", "ulimit -d 60000"}) {
       SCOPED_TRACE(std::string(program) + " " + limit);
       const ShellRun limited = run(limit);
