@@ -67,16 +67,23 @@ class DemoPane {
     EXPECT_NE(stty.find(" ixon"), std::string::npos) << stty;
     EXPECT_EQ(Format("#{cursor_flag}"), "1");
   }
+  // After the program: the terminal's settings are exactly the ones it had before.
+  void ExpectSettingsAsBefore() const {
+    EXPECT_FALSE(File("stty-before.txt").empty());
+    EXPECT_EQ(File("stty-after.txt"), File("stty-before.txt"));
+  }
 
  private:
   static std::string Script(const fs::path& dir, const std::string& demo_args) {
     std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n"
                                   << "trap 'echo interrupted' INT\n"
                                   << "echo before the program\n"
+                                  << "stty -g > stty-before.txt\n"
                                   << "sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' '"
                                   << VORN_CONSOLE_DEMO << "' " << demo_args << "\n"
                                   << "echo $? > status.txt\n"
                                   << "stty -a > stty.txt\n"
+                                  << "stty -g > stty-after.txt\n"
                                   << TmuxPane::EndMark() << "\n"
                                   << "sleep 60\n";
     return "sh " + (dir / "run.sh").string();
@@ -161,6 +168,40 @@ TEST(TerminalRun, TooSmallTerminalGetsAMessageAndTheScreenWhenItGrows) {
   EXPECT_NE(screen.find("  Yellow on blue   White on red"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Key 120"), std::string::npos) << screen;
   pane.ExpectTerminalGivenBack();
+}
+
+// Ended by a signal while the terminal is too small, the program leaves its final screen as text
+// just as it does when it ends by itself there.
+TEST(TerminalRun, ASignalOnATerminalTooSmallLeavesTheScreenAsText) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: Ctrl-C typed
+    const char* status;
+  } cases[] = {{"TERM", SIGTERM, "143\n"}, {"ALRM", SIGALRM, "142\n"}, {"Ctrl-C", 0, "130\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoPane pane("box", 70, 20);
+    ASSERT_TRUE(pane.Shows("Terminal too small: 70 x 20, needs 80 x 25.")) << pane.Capture();
+    if (c.signal != 0) {
+      ASSERT_EQ(kill(std::stoi(pane.File("pid.txt")), c.signal), 0);
+    } else {
+      pane.Tmux().Keys("C-c");
+    }
+    ASSERT_TRUE(pane.Finished()) << pane.Capture();
+    EXPECT_EQ(pane.File("status.txt"), c.status);
+    std::string screen = pane.Capture();
+    EXPECT_NE(screen.find("  Yellow on blue   White on red\n"
+                          "\n"
+                          "  \u2554\u2550\u2550\u2550\u2550\u2550\u2550\u2557\n"
+                          "  \u2551 Box  \u2551\n"
+                          "  \u255A\u2550\u2550\u2550\u2550\u2550\u2550\u255D\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Press a key"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Terminal too small"), std::string::npos) << screen;
+    pane.ExpectTerminalGivenBack();
+    pane.ExpectSettingsAsBefore();
+  }
 }
 
 // A terminal that says it cannot address the cursor (TERM=dumb) is given the screen as plain

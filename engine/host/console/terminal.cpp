@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/codec/fixed_text.h"
 #include "engine/codec/renderer.h"
-#include "engine/host/console/plain_display.h"
 #include "engine/host/console/tty_keyboard.h"
 #include "engine/host/console/tty_session.h"
 #include "engine/host/posix/write_all.h"
@@ -126,13 +126,10 @@ void TerminalDisplay::Finish() {
     return;
   }
   // The screen did not fit: it is printed as text, so that the user still sees how it ended.
-  int last = screen_.Rows();
-  while (last > 1 && PlainDisplay::RowText(screen_.Row(last)).empty()) --last;
-  frame_ = "\x1B[0m\x1B[H\x1B[2J";
-  for (int r = 1; r <= last; ++r) {
-    if (r > 1) frame_ += "\r\n";
-    frame_ += PlainDisplay::RowText(screen_.Row(r));
-  }
+  frame_.resize(Renderer::kMaxFrameBytes);
+  FixedText text(frame_.data(), frame_.size());
+  tty::AppendScreenAsText(screen_, text);
+  frame_.resize(text.size());
   Send();
   tty::Leave(0);
 }

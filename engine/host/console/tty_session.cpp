@@ -14,6 +14,7 @@
 #include "engine/cells/screen.h"
 #include "engine/codec/fixed_text.h"
 #include "engine/codec/renderer.h"
+#include "engine/host/console/plain_display.h"
 #include "engine/host/ending/ending_signals.h"
 #include "engine/host/posix/signal_actions.h"
 #include "engine/host/posix/write_all.h"
@@ -142,6 +143,17 @@ bool DrawFromHandler(bool push_up) {
   return true;
 }
 
+// Async-signal-safe: the screen as plain text, as the display leaves it on a terminal too small
+// for it; the shell's prompt then goes on the line after it.
+void WriteTextFromHandler() {
+  if (!g_screen) return;
+  FixedText out(g_frame_bytes, sizeof g_frame_bytes);
+  out += "\x18";  // cancels any sequence a cut-off frame left open
+  AppendScreenAsText(*g_screen, out);
+  WriteRaw(out.data(), out.size());
+  g_prompt_row = 0;
+}
+
 // Async-signal-safe: true while the program owns the terminal. In the background (after bg, or
 // started with &) the terminal is the shell's, and a handler leaves it alone.
 bool InForeground() {
@@ -153,7 +165,8 @@ sig_atomic_t ThisThread() {
   return static_cast<sig_atomic_t>(syscall(SYS_gettid));
 }
 
-// Run when a signal ends the program: the screen as it stands, then the terminal back. A drawing
+// Run when a signal ends the program: the screen as it stands (as text when the terminal is too
+// small for it), then the terminal back. A drawing
 // under way on another thread (the frame ticker's) is let finish first, for at most a tenth of a
 // second, so that none of its bytes lands after the terminal was given back.
 void OnEnding() {
@@ -162,7 +175,7 @@ void OnEnding() {
   const sig_atomic_t self = ThisThread();
   timespec pause{0, 1000000};
   for (int i = 0; i < 100 && g_drawing != 0 && g_drawing != self; ++i) nanosleep(&pause, nullptr);
-  DrawFromHandler(false);
+  if (!DrawFromHandler(false)) WriteTextFromHandler();
   GiveBack();
 }
 
@@ -232,6 +245,17 @@ void RestoreHandlers() {
 }
 
 }  // namespace
+
+void AppendScreenAsText(const Screen& screen, FixedText& out) {
+  char text[PlainDisplay::kRowUtf8Bytes];
+  int last = screen.Rows();
+  while (last > 1 && PlainDisplay::RowUtf8(screen.Row(last), text) == 0) --last;
+  out += "\x1B[0m\x1B[H\x1B[2J";
+  for (int r = 1; r <= last; ++r) {
+    if (r > 1) out += "\r\n";
+    out.append(text, PlainDisplay::RowUtf8(screen.Row(r), text));
+  }
+}
 
 bool EnterRaw(int in_fd) {
   if (isatty(in_fd) != 1 || tcgetattr(in_fd, &g_saved) != 0) return false;

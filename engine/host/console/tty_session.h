@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "engine/cells/screen.h"
+#include "engine/codec/fixed_text.h"
 #include "engine/codec/renderer.h"
 
 namespace vorn::tty {
@@ -22,6 +23,12 @@ bool EnterRaw(int in_fd);
 // (see ending_signals.h) draws `screen` as it stands and gives the terminal back. Handlers draw
 // in `palette`, as the display does. Signals that were ignored stay ignored.
 void Install(int out_fd, const Screen& screen, Palette palette);
+
+// What a terminal too small for `screen` is left showing when the program ends, so that the user
+// still sees how it ended: the terminal cleared, then the screen's rows down to the last one that
+// is not blank as plain text, each as UTF-8 without its trailing blanks. Allocates nothing, so
+// that the handler of a signal that ends the program writes the same.
+void AppendScreenAsText(const Screen& screen, FixedText& out);
 
 // Gives the terminal back (settings, colours, cursor shape and visibility, the cursor on the
 // line after `prompt_row`, or on a new line when 0) and removes the handlers.
