@@ -48,6 +48,8 @@ struct Span {
 struct Brenik {
   // Command line and run control.
   ShortStr WhatArg;
+  // Parameter 1, the what, is longer than any DOS path: it names nothing, and nothing is read.
+  bool WhatTooLong = false;
   ShortStr TestDir;
   // The directory part of WhatArg as it was typed. TestDir, upper-cased, is what the screen and
   // the protocol show; every look at the host (pre-scan, listings, opens) names the directory

@@ -2,6 +2,7 @@
 // statistics and info panels, the pre-scan in the progress panel, and the table's closing lines.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "brenik/routines.h"
 #include "brenik/texts.h"
@@ -13,19 +14,38 @@
 namespace vorn {
 namespace {
 
+// The heading's row, columns 3 to 78. A what of up to 80 characters, as long as a DOS command
+// line could be, is shown whole, running on into the row below where it must; a longer one
+// gives way to fit the row, its directory first and then its mask, shortened as the table's
+// names are, so that the totals row below does not cut into it and each name keeps its end.
+constexpr int kHeadingCells = 76;
+constexpr int kWhatShownWhole = 80;
+constexpr std::string_view kHeadingWords[] = {"Test ", " File(s) in ", " Directory",
+                                              " and Subdirectories"};
+
 void WriteHeading(const Brenik& b) {
+  ShortStr mask = b.TestMask == "*.*" ? ShortStr("All") : b.TestMask;
+  ShortStr dir = TestDirName(b);
+  if (b.WhatArg.Length() > kWhatShownWhole) {
+    int room = kHeadingCells;
+    for (int i = 0; i < (b.SubdirsOn ? 4 : 3); ++i) {
+      room -= static_cast<int>(kHeadingWords[i].size());
+    }
+    dir = FitName(dir, std::max(room - mask.Length(), room / 2));
+    mask = FitName(mask, room - dir.Length());
+  }
   SetWindow(3, 2, 78, 3);
   SetTextColour(11);
-  WriteText("Test ");
+  WriteText(kHeadingWords[0]);
   SetTextColour(14);
-  WriteText(b.TestMask == "*.*" ? ShortStr("All") : b.TestMask);
+  WriteText(mask);
   SetTextColour(11);
-  WriteText(" File(s) in ");
+  WriteText(kHeadingWords[1]);
   SetTextColour(14);
-  WriteText(TestDirName(b));
+  WriteText(dir);
   SetTextColour(11);
-  WriteText(" Directory");
-  if (b.SubdirsOn) WriteText(" and Subdirectories");
+  WriteText(kHeadingWords[2]);
+  if (b.SubdirsOn) WriteText(kHeadingWords[3]);
   RestoreWindow();
 }
 
@@ -110,7 +130,8 @@ void RunPreScan(Brenik& b) {
   WalkRules rules;
   rules.shown_start = b.TestDir;
   WalkCounts found;
-  b.ScanIncomplete = WalkTreeWith(ShortStr(TestPath(b, ShortStr(), b.TestMask)), found, 1,
+  b.ScanIncomplete = !b.WhatTooLong &&
+                     WalkTreeWith(ShortStr(TestPath(b, ShortStr(), b.TestMask)), found, 1,
                                   b.SubdirsOn, rules) != 0;
   b.FoundFiles = found.files;
   b.FoundDirs = found.dirs;

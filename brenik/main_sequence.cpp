@@ -78,7 +78,13 @@ void RunBrenik(Brenik& b) {
   WriteLine(brenik_text::kTitleNotice);
   TextAttr = 7;
 
-  if (ParamCount() > 0) b.WhatArg = ParamStr(1).Sub(0, kWhatMax);
+  // The what is taken whole: cut, it would name another directory or mask. One too long for
+  // any DOS path names nothing; it is kept shortened in the middle, for the screen only, so
+  // that its mask and the end of its directory are shown as typed.
+  if (ParamCount() > 0) {
+    b.WhatTooLong = !ParamFits(1);
+    b.WhatArg = ShortenMiddle(ParamText(1), ShortStr::kMaxLength);
+  }
   bool help = b.WhatArg == "/?" || b.WhatArg == "-?";
   if (b.WhatArg.Empty() || help) {
     WriteUsage();
@@ -93,6 +99,7 @@ void RunBrenik(Brenik& b) {
   ScanSwitches(b);
   if (IsSwitch(b.WhatArg) && b.WhatArg.Length() >= 2 && UpCaseChar(b.WhatArg[1]) == 'D') {
     b.WhatArg = ShortStr();
+    b.WhatTooLong = false;
   }
 
   int bottom = StartWin.Y2;
@@ -120,7 +127,7 @@ void RunBrenik(Brenik& b) {
   b.DoneSizes = 0;
   b.StartTime = Now();
 
-  {
+  if (!b.WhatTooLong) {
     // The test walk enters every subdirectory as it meets its entry: threads can read the
     // subdirectory listings ahead while the files are read.
     SearchAhead ahead(b.SubdirsOn);
@@ -129,7 +136,11 @@ void RunBrenik(Brenik& b) {
 
   CursorOn();
   WriteTableClosingLines(b);
-  if (b.TestedCount == 0) SayIfPathNotFound(b.WhatArg);
+  if (b.WhatTooLong) {
+    SayPathNotFound(ParamText(1));
+  } else if (b.TestedCount == 0) {
+    SayIfPathNotFound(b.WhatArg);
+  }
   CloseRun(b);
 }
 

@@ -1,6 +1,8 @@
 // dendrow's main routine: heading, the scan inside its "Scanning..." frame, then the report.
 #include "dendrow/dendrow.h"
 
+#include <string_view>
+
 #include "dendrow/report.h"
 #include "dendrow/scan_tree.h"
 #include "engine/codec/path_separators.h"
@@ -8,6 +10,7 @@
 #include "engine/dos/system.h"
 #include "engine/toolkit/frames.h"
 #include "engine/toolkit/path_not_found.h"
+#include "engine/toolkit/text.h"
 #include "engine/toolkit/toolkit.h"
 
 namespace vorn {
@@ -18,7 +21,7 @@ constexpr int kProgressEveryEntry = 2;
 
 // Everything one run of dendrow keeps; made fresh at the start of each run.
 struct DendrowState {
-  ShortStr Parameter;     // the first parameter, at most 80 characters
+  ShortStr Parameter;     // the first parameter as the heading shows it, at most 80 characters
   bool Recursion = true;  // scan the subdirectories too
   WalkCounts TreeTotals;
   uint8_t SavedCol = 1;  // the cursor just below the heading
@@ -33,8 +36,10 @@ void WriteHeading(DendrowState& s) {
   WriteLineEnd();
   TextAttr = 7;
 
-  s.Parameter = ParamStr(1);
-  s.Parameter.Truncate(kParameterMax);
+  // A parameter longer than the heading's 80 characters is shown shortened in the middle, so
+  // that its end, which says what is scanned, stays in view.
+  const std::string_view whole = ParamText(1);
+  s.Parameter = ShortenMiddle(whole, kParameterMax);
   if (s.Parameter.Empty()) {
     WriteText("Scanning Current Directory");
   } else {
@@ -42,10 +47,8 @@ void WriteHeading(DendrowState& s) {
     WriteText(s.Parameter);
   }
   // Only a directory with its trailing separator (or a bare drive) is scanned with its
-  // subdirectories.
-  if (!s.Parameter.Empty() && !EndsDirectoryPart(static_cast<char>(s.Parameter.Last()))) {
-    s.Recursion = false;
-  }
+  // subdirectories; the whole parameter says so, not a copy cut short.
+  if (!whole.empty() && !EndsDirectoryPart(whole.back())) s.Recursion = false;
   if (s.Recursion) WriteText(" and SubDirectories");
   WriteLineEnd();
 }
@@ -59,8 +62,10 @@ void DendrowMain() {
 
   s.FrameWin.OpenFrame(1, 12, 80, 3, 15, 1, "Scanning...");
   SetWindow(3, 13, 79, 13);
-  // The whole parameter, not the 80-character copy of the heading.
-  uint8_t code = ScanTree(ParamStr(1), s.TreeTotals, kProgressEveryEntry, s.Recursion);
+  // The whole parameter, not the copy of the heading. One too long for any DOS path names
+  // nothing, as the file layer takes every such path: nothing is scanned.
+  uint8_t code = kScanDone;
+  if (ParamFits(1)) code = ScanTree(ParamStr(1), s.TreeTotals, kProgressEveryEntry, s.Recursion);
 
   RestoreWindow();
   s.FrameWin.CloseFrame();
@@ -72,7 +77,11 @@ void DendrowMain() {
     WriteErrorReport(code);
   } else {
     WriteTotalsReport(s.TreeTotals);
-    if (s.TreeTotals.files == 0 && s.TreeTotals.dirs == 0) SayIfPathNotFound(ParamStr(1));
+    if (!ParamFits(1)) {
+      SayPathNotFound(ParamText(1));
+    } else if (s.TreeTotals.files == 0 && s.TreeTotals.dirs == 0) {
+      SayIfPathNotFound(ParamStr(1));
+    }
   }
 }
 

@@ -8,10 +8,17 @@ namespace vorn {
 
 int ParamCount() { return static_cast<int>(M().params.size()) - 1; }
 
-ShortStr ParamStr(int i) {
+ShortStr ParamStr(int i) { return ShortStr(ParamText(i)); }
+
+bool ParamFits(int i) {
+  return ParamText(i).size() <= static_cast<size_t>(ShortStr::kMaxLength);
+}
+
+std::string_view ParamText(int i) {
   const auto& params = M().params;
-  if (i < 0 || i >= static_cast<int>(params.size())) return {};
-  return ShortStr(params[i]);
+  // An empty text that still points somewhere, as the copies made of it expect.
+  if (i < 0 || i >= static_cast<int>(params.size())) return "";
+  return params[i];
 }
 
 void SayOnHost(std::string_view text) { M().host_lines.emplace_back(text); }

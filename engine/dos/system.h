@@ -11,6 +11,11 @@ namespace vorn {
 
 int ParamCount();
 ShortStr ParamStr(int i);  // 0 is the program's name; past the last: empty
+// Whether ParamStr(i) holds all of parameter i: a longer one (the host's command line has no
+// DOS limit) comes cut at 255 characters, a copy that names something else.
+bool ParamFits(int i);
+// Parameter i whole, for messages about it; past the last: empty.
+std::string_view ParamText(int i);
 
 // A line for the host's error stream, where the host writes it after the program's name once
 // the program has ended and its screen is given back, so that it never lands on the screen.

@@ -1,6 +1,8 @@
 // Telling a path that names nothing from one whose wildcard matched nothing.
 #include "engine/toolkit/path_not_found.h"
 
+#include <string>
+
 #include "engine/dos/search.h"
 #include "engine/dos/system.h"
 #include "engine/toolkit/text.h"
@@ -40,8 +42,12 @@ bool NamesNothing(const ShortStr& path) {
 }
 
 void SayIfPathNotFound(const ShortStr& path) {
+  if (NamesNothing(path)) SayPathNotFound(path);
+}
+
+void SayPathNotFound(std::string_view path) {
   // An empty path is the current directory, which a program may have lost.
-  if (NamesNothing(path)) SayOnHost((path.Empty() ? "." : path.Str()) + ": path not found");
+  SayOnHost((path.empty() ? std::string(".") : std::string(path)) + ": path not found");
 }
 
 }  // namespace vorn

@@ -2,6 +2,8 @@
 // program stay as they are, and the user still learns that the path was mistyped.
 #pragma once
 
+#include <string_view>
+
 #include "engine/cells/short_str.h"
 
 namespace vorn {
@@ -16,5 +18,8 @@ bool NamesNothing(const ShortStr& path);
 
 // Says "PATH: path not found" for the host when NamesNothing(path).
 void SayIfPathNotFound(const ShortStr& path);
+// Says "PATH: path not found" for the host, for a path known to name nothing (one too long for
+// any DOS path).
+void SayPathNotFound(std::string_view path);
 
 }  // namespace vorn

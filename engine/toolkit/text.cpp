@@ -32,11 +32,12 @@ ShortStr UpperStr(ShortStr& s) {
   return s;
 }
 
-ShortStr ShortenMiddle(const ShortStr& s, int max_len) {
-  if (s.Length() <= max_len) return s;
+ShortStr ShortenMiddle(std::string_view s, int max_len) {
+  const int length = static_cast<int>(s.size());
+  if (length <= max_len) return s;
   int head = max_len - 18 > 0 ? max_len - 18 : 0;
-  int tail_from = s.Length() - 15 > 0 ? s.Length() - 15 : 0;
-  return s.Sub(0, head) + "..." + s.Sub(tail_from);
+  int tail_from = length - 15 > 0 ? length - 15 : 0;
+  return ShortStr(s.substr(0, head)) + "..." + s.substr(tail_from);
 }
 
 ShortStr IntToStr(int64_t n) {

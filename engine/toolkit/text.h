@@ -22,7 +22,7 @@ bool IsWalkedDirEntry(const SearchEntry& entry);
 ShortStr UpperStr(ShortStr& s);
 // S itself when it has at most max_len characters; otherwise its first max_len - 18 characters,
 // "..." and its last 15.
-ShortStr ShortenMiddle(const ShortStr& s, int max_len);
+ShortStr ShortenMiddle(std::string_view s, int max_len);
 ShortStr IntToStr(int64_t n);
 // Writes `text` right-aligned in a field of `width` blanks; wider text is written in full.
 void WriteRight(std::string_view text, int width);
