@@ -130,9 +130,8 @@ void RunPreScan(Brenik& b) {
   WalkRules rules;
   rules.shown_start = b.TestDir;
   WalkCounts found;
-  b.ScanIncomplete = !b.WhatTooLong &&
-                     WalkTreeWith(ShortStr(TestPath(b, ShortStr(), b.TestMask)), found, 1,
-                                  b.SubdirsOn, rules) != 0;
+  b.ScanIncomplete = !b.WhatTooLong && WalkTreeWith(ShortStr(TestPath(b, ShortStr(), b.TestMask)),
+                                                    found, 1, b.SubdirsOn, rules) != 0;
   b.FoundFiles = found.files;
   b.FoundDirs = found.dirs;
   b.FoundBytes = found.bytes;

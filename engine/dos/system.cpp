@@ -8,7 +8,9 @@ namespace vorn {
 
 int ParamCount() { return static_cast<int>(M().params.size()) - 1; }
 
-ShortStr ParamStr(int i) { return ShortStr(ParamText(i)); }
+ShortStr ParamStr(int i) {
+  return ShortStr(ParamText(i));
+}
 
 bool ParamFits(int i) {
   return ParamText(i).size() <= static_cast<size_t>(ShortStr::kMaxLength);

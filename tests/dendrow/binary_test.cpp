@@ -63,11 +63,14 @@ TEST(DendrowBinary, PlainModeWritesTheScreenAndExitsWith0) {
       {"Esc on standard input", "\\033", "D:\\Src\\",
        "Scanning: D:\\Src\\ and SubDirectories\n"
        " Interrupted. Error 1 occured: ESC pressed\n"},
-      {"a refused masked scan", "",
-       "D:\\Src\\012345678901234567890123456789012345678901234567890123456789012345678901\\X",
-       "Scanning: D:\\Src\\012345678901234567890123456789012345678901234567890123456789012\n"
-       "345678901\\ and SubDirectories\n"
-       " Interrupted. Error 3 occured: Such scanning not implemented\n"},
+      {"a parameter past 80 characters whose 80th is a separator", "",
+       "D:\\Src\\Lib\\..\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\."
+       "\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\*.c",
+       "Scanning: D:\\Src\\Lib\\..\\.\\.\\.\\.\\.\\.\\.\\."
+       "\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\....\\.\\.\n"
+       "\\.\\.\\.\\*.c\n"
+       " Found:  1 files, 0 dirs;           2049 B   (2.0 kB)   0.00 MB\n"
+       "  CD Clusters (2048):  2 =>         4096 B   (4.0 kB)   0.00 MB\n"},
   };
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.name);

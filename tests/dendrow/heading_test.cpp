@@ -94,13 +94,15 @@ TEST_F(HeadingTest, BannerAndTitleInTheirColours) {
 }
 
 // The copy shown is cut at 80 characters; with its 80th character a "\" recursion stays on.
-TEST_F(HeadingTest, LongParameterIsShownCutAt80) {
+// Longer than 80 characters, the parameter is shown in 80: its first 62, "..." and its last 15.
+// Its 80th character is "\", but its last decides: one directory's entries are counted.
+TEST_F(HeadingTest, LongParameterIsShownShortenedInTheMiddle) {
   std::string name(76, 'N');
   tree.Dir(name);
   tree.File(name + "/f", 2);
   std::string param = "D:\\" + name + "\\*.*";  // 83 characters, the 80th is "\"
   EXPECT_EQ(tm.Run(kDendrow, {param}), 0);
-  std::string shown = "Scanning: " + param.substr(0, 80) + " and SubDirectories";
+  std::string shown = "Scanning: " + param.substr(0, 62) + "..." + param.substr(83 - 15);
   EXPECT_EQ(tm.RowText(3), shown.substr(0, 80));
   EXPECT_EQ(tm.RowText(4), Row80(shown.substr(80)));
   EXPECT_EQ(tm.RowText(5), Found(" Found:  1 files, 0 dirs;", "      2 B   (0.0 kB)   0.00 MB"));

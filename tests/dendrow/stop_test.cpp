@@ -214,9 +214,9 @@ TEST(DendrowLimit, TotalsPast2And4GiBAreShown) {
   }
 }
 
-// Only a parameter cut at its 80th character, a "\", keeps recursion for a path whose mask
-// part is neither empty nor "*.*": that scan is refused with code 3.
-TEST(DendrowRefused, MaskedRecursiveScanGivesCode3) {
+// A parameter whose 80th character is "\" but which goes on with a mask counts the entries
+// that mask matches in one directory: its last character, not its 80th, decides.
+TEST(DendrowRefused, LongMaskedParameterScansOneDirectory) {
   TempDir tree;
   std::string name(76, 'N');
   tree.Dir(name);
@@ -227,11 +227,10 @@ TEST(DendrowRefused, MaskedRecursiveScanGivesCode3) {
   TestMachine tm;
   tm.machine->drives['D' - 'A'] = tree.Root();
   EXPECT_EQ(tm.Run(kDendrow, {param}), 0);
-  std::string heading = "Scanning: " + param.substr(0, 80) + " and SubDirectories";
+  std::string heading = "Scanning: " + param.substr(0, 62) + "..." + param.substr(81 - 15);
   EXPECT_EQ(tm.RowText(3) + tm.RowText(4),
             Row80(heading.substr(0, 80)) + Row80(heading.substr(80)));
-  EXPECT_EQ(tm.RowText(5), Row80(" Interrupted. Error 3 occured: Such scanning not implemented"));
-  EXPECT_EQ(tm.RowText(6), Row80(""));
+  EXPECT_EQ(tm.RowText(5).substr(0, 42), " Found:  1 files, 0 dirs;              1 B");
   EXPECT_EQ(tm.clock.elapsed_ms_, 0u);
 }
 

@@ -119,9 +119,8 @@ DendrowRun RunDendrow(const std::string& param) {
 // The parameter as the heading shows it: whole up to 80 characters, else its first 62, "..."
 // and its last 15; wrapped at column 80 after "Scanning: ".
 std::string ShownHeading(const std::string& param, bool recursive) {
-  std::string shown = param.size() <= 80
-                          ? param
-                          : param.substr(0, 62) + "..." + param.substr(param.size() - 15);
+  std::string shown =
+      param.size() <= 80 ? param : param.substr(0, 62) + "..." + param.substr(param.size() - 15);
   std::string text = "Scanning: " + shown + (recursive ? " and SubDirectories" : "");
   if (text.size() <= 80) return Trimmed(text);
   return text.substr(0, 80) + "|" + Trimmed(text.substr(80));
