@@ -5,12 +5,9 @@
 // machine, so the screen, heap, keyboard and fault rules stay the program's thread's alone.
 //
 // Who may touch what: only the walk's thread (the program's) calls ListingPool and AheadListing;
-// the pool's own threads run only inside listing_pool.cpp. There every field of the pool's
-// state, of a listing and of a chunk is touched with the pool's lock held (ShortLock, which the
-// walk takes first), except: a chunk that is ready, whose records the walk reads without the
-// lock once it took the listing (threads only add chunks behind it); the walk's own lists of
-// the listings it claimed and passed, which only its thread touches; and the flag that stops
-// the threads, an atomic that any thread reads.
+// the pool's own threads run only the worker (pool_worker.cpp, and the steps of the pool's
+// state it calls). What each may touch of that state, its listings and their chunks, and with
+// which lock, pool_records.h says.
 #pragma once
 
 #include <dirent.h>

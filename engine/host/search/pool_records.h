@@ -1,68 +1,69 @@
-// The pool that reads directory listings ahead of a depth-first walk. Every directory the pool
-// knows has its place in the walk's order: the place of its parent followed by the chunk and
-// the record of its entry there, so that comparing places compares when the walk meets them.
-// Threads always read the earliest listing that may be read; a listing is read one getdents64
-// chunk at a time, and while one thread makes the fstatat calls of a chunk another may read the
-// next one. What is held ahead is bounded in records, bytes and open directories, except for
-// the listing the walk is waiting for, which is always read. The walk, each time it takes the
-// lock, claims the ready listings that come next in its order, and takes those without it.
-#include "engine/host/search/listing_pool.h"
+// The read-ahead pool's own records, shared by its threads (pool_worker.cpp) and the walk's
+// side of it (listing_pool.cpp, ahead_listing.cpp): the chunks of a listing, the listing, and
+// the pool's state with the steps that keep its queues and its bounds. Included only there.
+//
+// Who may touch what: the walk's thread (the program's) runs ListingPool and AheadListing; the
+// pool's own threads run PoolState::Work and what it calls. Every field of the pool's state, of
+// a listing and of a chunk is touched with the pool's lock held (PoolLock, whose ShortLock the
+// walk takes first), except: a chunk that is ready, whose records the walk reads without the
+// lock once it took the listing (threads only add chunks behind it); what only the walk's
+// thread touches (walk_dropped, claimed_ahead and claimed_from: the listings it claimed and
+// passed; begun), and what only it writes, which it also reads without the lock (threads,
+// stopped); a listing's descriptor and what opening it found, which the thread opening it sets
+// without the lock before its first chunk is ready, and which stay as they are while any thread
+// reads the listing (only a listing that no thread reads gives its descriptor back); and the
+// flag that stops the threads, an atomic that any thread reads.
+#pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
-#include "engine/host/posix/dir_records.h"
 #include "engine/host/search/ahead_limits.h"
 #include "engine/host/search/kept_stat.h"
-#include "engine/host/search/kernel_fs.h"
+#include "engine/host/search/listing_pool.h"
 #include "engine/host/search/place_heap.h"
 #include "engine/host/search/short_lock.h"
 
 namespace vorn {
 
-namespace {
-
 // The processors this program may run on.
-int ProcessorsForHost() {
+inline int ProcessorsForHost() {
   cpu_set_t cpus;
   return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
-constexpr int kMaxThreads = 8;
-constexpr size_t kDoneBatch = 32;   // listings dropped, closed together
-constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
-constexpr int kWaitSpins = 2000;    // how often the walk looks again before it sleeps
+inline constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
+inline constexpr int kWaitSpins = 2000;    // how often the walk looks again before it sleeps
 
 // How long the walk waits for a listing a thread has begun before it lists the directory
 // itself: a thread that takes longer has mostly lost its processor to another program.
-std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
-constexpr int64_t kCrowdedPatience = 10;  // times the patience, with more threads than processors
+inline std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
+// Times the patience, with more threads than processors.
+inline constexpr int64_t kCrowdedPatience = 10;
 // A directory whose entries changed this recently may change again within the resolution of
 // its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
-constexpr time_t kSettledSeconds = 2;
+inline constexpr time_t kSettledSeconds = 2;
 
-std::atomic<const AheadStepHook*> step_hook{nullptr};
+inline std::atomic<const AheadStepHook*> step_hook{nullptr};
 
 using Place = std::vector<uint32_t>;
-
 
 // The pool's lock, and the threads it owes a wake-up once it is let go of (a thread woken while
 // it is held would only wait for it again). Idle threads sleep on `work_seq`, the walk on
@@ -92,8 +93,6 @@ class PoolLock {
   int owed_workers_ = 0;
   bool owed_walk_ = false;
 };
-
-}  // namespace
 
 struct Chunk {
   std::unique_ptr<char[]> records;
@@ -140,7 +139,7 @@ struct Listing : std::enable_shared_from_this<Listing> {
 };
 
 // Tells a test's hook, if any, that the pool reached `step` of listing `l`.
-void Reached(AheadStep step, const Listing& l, size_t chunk) {
+inline void Reached(AheadStep step, const Listing& l, size_t chunk) {
   if (const AheadStepHook* hook = step_hook.load(std::memory_order_acquire)) {
     (*hook)(step, l.key, chunk);
   }
@@ -414,549 +413,18 @@ struct PoolState {
                    std::vector<std::shared_ptr<Listing>>& subdirs);
 };
 
-namespace {
-
-bool IsDots(const char* name) {
-  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Whether the directory's entries had not changed for a while when it was read: then any later
 // change gives it a new modification time, even on a file system whose time stamps are coarse.
-bool Settled(const struct stat& st) {
+inline bool Settled(const struct stat& st) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   return st.st_mtim.tv_sec + kSettledSeconds < now.tv_sec;
 }
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+inline constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Opens the listing's directory relative to its parent's, or by its path when the parent gave
-// its descriptor back (`parent_fd` -1).
-void Open(Listing& l, int parent_fd) {
-  l.fd = parent_fd >= 0 ? openat(parent_fd, l.name.c_str(), kDirFlags) : open(l.key.c_str(), kDirFlags);
-  if (l.fd < 0) {
-    l.open_error = errno;
-  } else if (fstat(l.fd, &l.dir_stat) == 0) {
-    l.settled = Settled(l.dir_stat);
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// A thread's start: it keeps the pool's state alive until it ends.
-void* Worker(void* state) {
-  std::unique_ptr<std::shared_ptr<PoolState>> pool(static_cast<std::shared_ptr<PoolState>*>(state));
-  // Told apart from the program's own thread in a process list or a profile.
-  pthread_setname_np(pthread_self(), "read-ahead");
-  (*pool)->Work();
-  return nullptr;
-}
-
-}  // namespace
-
-void PoolState::Work() {
-  std::unique_ptr<char[]> scratch(new char[posix::kRecordBytes]);
-  std::unique_lock<PoolLock> lock(mu);
-  while (!stopping) {
-    // In batches, so that closing directories costs a thread few turns of the lock.
-    if (done.size() >= kDoneBatch) {
-      std::vector<std::shared_ptr<Listing>> finished;
-      finished.swap(done);
-      lock.unlock();
-      finished.clear();
-      lock.lock();
-      continue;
-    }
-    std::shared_ptr<Listing> l = NextWork();
-    if (!l) {
-      if (!fresh.Empty() || !more.Empty()) starved = true;
-      ++idle;
-      const uint32_t seen = mu.work_seq.load(std::memory_order_relaxed);
-      lock.unlock();
-      FutexWait(mu.work_seq, seen);
-      lock.lock();
-      --idle;
-      continue;
-    }
-    ReadChunk(l, lock, scratch.get());
-  }
-}
-
-// A chunk a thread begins: which it is, and what its listing's opening needs.
-struct PoolState::ChunkBegun {
-  size_t index;
-  bool open_now;                    // the listing is new: its directory is opened first
-  std::shared_ptr<Listing> parent;  // held, as the walk may drop it meanwhile
-  int parent_fd;                    // the parent's descriptor to open it relative to, or -1
-};
-
-PoolState::ChunkBegun PoolState::BeginChunk(Listing& l) {
-  l.reading = true;
-  ++l.in_flight;
-  if (!l.opened && !l.counted_open) {
-    l.counted_open = true;
-    ++open_ahead;
-  }
-  ChunkBegun b{l.next_chunk++, !l.opened, l.parent, -1};
-  l.chunks.emplace_back();
-  if (b.open_now) b.parent_fd = b.parent->fd;
-  if (b.parent_fd >= 0) ++b.parent->opening_below;
-  return b;
-}
-
-namespace {
-
-// The records of the listing's next chunk, read into `scratch` and kept in `*got` (or its end,
-// with the errno that ended it, or 0); whether the listing ended with them.
-bool ReadChunkRecords(Listing& l, char* scratch, Chunk* got) {
-  ssize_t n = -1;
-  int error = l.open_error;
-  if (l.fd >= 0) {
-    n = posix::ReadRecords(l.fd, scratch, posix::kRecordBytes);
-    error = n < 0 ? errno : 0;
-  }
-  // Most directories fit in much less than one chunk: asking again at once finds their end
-  // without another turn through the queue.
-  bool ended = n <= 0;
-  if (n > 0 && static_cast<size_t>(n) < posix::kRecordBytes / 2) {
-    const ssize_t more =
-        posix::ReadRecords(l.fd, scratch + n, posix::kRecordBytes - static_cast<size_t>(n));
-    if (more > 0) n += more;
-    ended = more == 0;
-  }
-  if (n > 0) {
-    got->filled = static_cast<size_t>(n);
-    got->records.reset(new char[got->filled]);
-    std::memcpy(got->records.get(), scratch, got->filled);
-  } else {
-    got->end = true;
-    got->error = error;
-  }
-  return ended;
-}
-
-}  // namespace
-
-void PoolState::RecordsRead(const std::shared_ptr<Listing>& l, const ChunkBegun& b, bool empty,
-                            bool ended) {
-  l->reading = false;
-  if (b.parent_fd >= 0) --b.parent->opening_below;
-  if (b.open_now) {
-    l->opened = true;
-    l->parent.reset();
-  }
-  if (ended) l->at_end = true;
-  if (ended && !empty) {
-    Chunk& end = l->chunks.emplace_back();
-    end.end = end.ready = true;
-    ++l->next_chunk;
-  }
-  if (!stopping) Queue(l);
-}
-
-std::vector<std::shared_ptr<Listing>> PoolState::StatRecords(const std::shared_ptr<Listing>& l,
-                                                             size_t index, Chunk& got) {
-  // The fstatat calls a search makes for a record: those of everything but the kinds of entry it
-  // never lists. A directory on a device of its own may be the root of a kernel file system:
-  // that is asked here too, and such a directory is not read ahead, as the walk does not enter
-  // it (nor one that could not be asked about, which the walk decides about itself).
-  std::vector<std::shared_ptr<Listing>> subdirs;
-  for (size_t at = 0; at < got.filled;) {
-    dirent64* e = posix::NextRecordAt(got.records.get(), &at);
-    got.stats.emplace_back();
-    if (IsDots(e->d_name) || stopping.load(std::memory_order_relaxed)) continue;
-    unsigned char type = e->d_type;
-    bool is_dir = type == DT_DIR;
-    if (type == DT_DIR || type == DT_REG || type == DT_LNK || type == DT_UNKNOWN) {
-      KeptStat& m = got.stats.back();
-      struct stat st;
-      m.Make(l->fd, e->d_name, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW, &st);
-      if (m.result == 0) {
-        is_dir = type == DT_DIR || (type == DT_UNKNOWN && S_ISDIR(st.st_mode));
-        if (is_dir) {
-          m.kernel = static_cast<int8_t>(
-              KernelRootIn(l->fd, e->d_name, st.st_dev, l->dir_stat.st_dev, false));
-          is_dir = m.kernel == 0;
-        }
-      }
-    }
-    if (is_dir) {
-      auto child = std::make_shared<Listing>();
-      child->key = l->key;
-      if (child->key.empty() || child->key.back() != '/') child->key += '/';
-      child->key += e->d_name;
-      child->name = e->d_name;
-      child->parent = l;
-      child->place = l->place;
-      child->place.push_back(static_cast<uint32_t>(index));
-      child->place.push_back(static_cast<uint32_t>(got.stats.size() - 1));
-      subdirs.push_back(std::move(child));
-    }
-  }
-
-  return subdirs;
-}
-
-void PoolState::FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chunk& got,
-                            std::vector<std::shared_ptr<Listing>>& subdirs) {
-  --l->in_flight;
-  if (l->dropped) {
-    Reached(AheadStep::kChunkDone, *l, index);
-    return;
-  }
-  Chunk& slot = l->chunks[l->chunks.size() - (l->next_chunk - index)];
-  // Of a listing the walk lists itself, only the subdirectories are wanted: the walk meets them
-  // next, and their own listings are what it can still take read ahead.
-  if (!l->given_up) {
-    slot = std::move(got);
-    Account(slot, true);
-  }
-  slot.ready = true;
-  for (std::shared_ptr<Listing>& child : subdirs) {
-    if (!by_key.emplace(child->key, child).second) continue;
-    unclaimed.Push(*child);
-    Queue(child);
-  }
-  if (l->given_up && l->at_end && l->in_flight == 0) Drop(l);
-  ListIfEvictable(*l);
-  Ready(*l);
-  Reached(AheadStep::kChunkDone, *l, index);
-}
-
-// Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
-// Called and returns with `lock` held; releases it while it waits for the host.
-void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
-                          char* scratch) {
-  const ChunkBegun b = BeginChunk(*l);
-  const int evicted = std::exchange(evicted_fd, -1);
-  lock.unlock();
-  if (evicted >= 0) close(evicted);
-  Reached(AheadStep::kChunkBegins, *l, b.index);
-
-  if (b.open_now) Open(*l, b.parent_fd);
-  Chunk got;
-  const bool ended = ReadChunkRecords(*l, scratch, &got);
-  const bool empty = got.filled == 0;
-  // What the getdents64 calls found is told with the lock held: at once when another thread
-  // can read the next chunk while this one makes its fstatat calls, otherwise with the chunk.
-  if (!ended) {
-    lock.lock();
-    RecordsRead(l, b, empty, ended);
-    // This thread is about to make the chunk's fstatat calls: an idle one reads the next chunk.
-    if (l->queued && idle > 0) mu.WakeWorkers(1);
-    Ready(*l);
-    lock.unlock();
-  }
-  Reached(AheadStep::kRecordsRead, *l, b.index);
-
-  std::vector<std::shared_ptr<Listing>> subdirs = StatRecords(l, b.index, got);
-  lock.lock();
-  if (ended) RecordsRead(l, b, empty, ended);
-  FinishChunk(l, b.index, got, subdirs);
-}
-
-AheadListing::AheadListing(std::shared_ptr<PoolState> pool, std::shared_ptr<Listing> listing)
-    : pool_(std::move(pool)), listing_(std::move(listing)) {}
-
-AheadListing::~AheadListing() {
-  if (own_fd_ >= 0) close(own_fd_);
-  // Once the threads have ended, nothing else holds the listing: its directory closes now.
-  if (!pool_->stopped) pool_->walk_dropped.push_back(std::move(listing_));
-}
-
-int AheadListing::Fd() {
-  if (listing_->fd >= 0) return listing_->fd;
-  if (own_fd_ < 0) own_fd_ = open(listing_->key.c_str(), kDirFlags);
-  return own_fd_;
-}
-
-int AheadListing::OpenFd() const {
-  return listing_->fd >= 0 ? listing_->fd : own_fd_;
-}
-
-dirent64* AheadListing::NextRecord() {
-  Listing& l = *listing_;
-  while (true) {
-    if (chunk_) {
-      // Workers add chunks at the deque's back meanwhile; the front one stays where it is.
-      Chunk& c = *chunk_;
-      if (at_ < c.filled) {
-        ++record_;
-        last_ = posix::NextRecordAt(c.records.get(), &at_);
-        return last_;
-      }
-      if (ends_after_) {
-        errno = end_error_;
-        return nullptr;
-      }
-    }
-    pool_->mu.LockFirst();
-    std::unique_lock<PoolLock> lock(pool_->mu, std::adopt_lock);
-    pool_->DropWalkDone();
-    if (chunk_) {
-      pool_->Account(*chunk_, false);
-      l.chunks.pop_front();
-      chunk_ = nullptr;
-    }
-    if (pool_->stopped && l.chunks.empty() && !l.at_end) {
-      // The threads have ended: the rest of the directory is read here, as a search reads it.
-      Chunk c;
-      c.records.reset(new char[posix::kRecordBytes]);
-      const ssize_t n = posix::ReadRecords(l.fd, c.records.get(), posix::kRecordBytes);
-      if (n > 0) {
-        c.filled = static_cast<size_t>(n);
-      } else {
-        c.end = true;
-        c.error = n < 0 ? errno : 0;
-        l.at_end = true;
-      }
-      c.ready = true;
-      l.chunks.push_back(std::move(c));
-    }
-    pool_->WaitFor(
-        listing_, lock,
-        [&] {
-          return (!l.chunks.empty() && (l.chunks.front().ready || pool_->stopped)) ||
-                 (pool_->stopped && l.chunks.empty() && !l.at_end);
-        },
-        [] { return false; });
-    if (l.chunks.empty()) continue;  // read on here, the threads having ended
-    Chunk& c = l.chunks.front();
-    if (c.end) {
-      errno = c.error;
-      return nullptr;
-    }
-    chunk_ = &c;
-    at_ = 0;
-    record_ = 0;
-  }
-}
-
-int AheadListing::StatOfLast(struct stat* st, int flags) {
-  const Chunk& c = *chunk_;
-  size_t index = record_ - 1;
-  if (index < c.stats.size() && c.stats[index].made && c.stats[index].flags == flags) {
-    return c.stats[index].Answer(st);
-  }
-  return fstatat(Fd(), last_->d_name, st, flags);
-}
-
-int AheadListing::KernelRootOfLast() const {
-  const Chunk& c = *chunk_;
-  size_t index = record_ - 1;
-  return index < c.stats.size() ? c.stats[index].kernel : -1;
-}
-
-dev_t AheadListing::DirDevice() const {
-  return listing_->dir_stat.st_dev;
-}
-
-ListingPool::ListingPool(int threads) : state_(std::make_shared<PoolState>(threads)) {}
-
-ListingPool::~ListingPool() {
-  Stop();
-}
-
-bool ListingPool::Begun() const {
-  return state_->begun;
-}
-
-void ListingPool::Begin(const std::string& key, int dir_fd) {
-  PoolState& s = *state_;
-  if (s.begun) return;
-  s.begun = true;
-  auto root = std::make_shared<Listing>();
-  root->key = key;
-  // A description of its own: the search reading `dir_fd` keeps its own place in it.
-  root->fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root->fd < 0) return;
-  if (fstat(root->fd, &root->dir_stat) == 0) root->settled = Settled(root->dir_stat);
-  root->opened = true;
-  {
-    std::lock_guard<PoolLock> lock(s.mu);
-    s.by_key.emplace(root->key, root);
-    s.unclaimed.Push(*root);
-    s.Queue(root);
-  }
-  // Under a tight limit on memory the threads share the program's malloc arena: one of their
-  // own each would reserve more address space than the limit leaves.
-  if (s.limits.share_arena) mallopt(M_ARENA_MAX, 1);
-  pthread_attr_t attr;
-  int started = 0;
-  if (pthread_attr_init(&attr) == 0) {
-    pthread_attr_setstacksize(&attr, std::max<size_t>(kAheadStackBytes, PTHREAD_STACK_MIN));
-    // The threads take no signals: the program's own thread handles them all.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    // A thread that cannot start (no memory or no process left for it) is left out: the others,
-    // or the walk alone, read the same.
-    for (; started < s.threads; ++started) {
-      auto* state = new std::shared_ptr<PoolState>(state_);
-      pthread_t thread;
-      if (pthread_create(&thread, &attr, Worker, state) != 0) {
-        delete state;
-        break;
-      }
-      s.workers.push_back(thread);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    pthread_attr_destroy(&attr);
-  }
-  {
-    std::lock_guard<PoolLock> lock(s.mu);
-    s.threads = started;
-  }
-  if (started == 0) Stop();
-}
-
-namespace {
-
-// The walk would list the directory now: what was read must still be what it holds. Adding,
-// removing or renaming an entry changes its modification time; removing, renaming or replacing
-// the directory itself, or changing its permissions, its change time. A listing that gave its
-// descriptor back is looked at by its path, which must still name it.
-bool StillAsRead(const Listing& l) {
-  struct stat now;
-  if (!l.opened || l.open_error != 0 || !l.settled) return false;
-  if (l.fd >= 0 ? fstat(l.fd, &now) != 0
-                : stat(l.key.c_str(), &now) != 0 || now.st_dev != l.dir_stat.st_dev ||
-                      now.st_ino != l.dir_stat.st_ino) {
-    return false;
-  }
-  return SameTime(now.st_mtim, l.dir_stat.st_mtim) && SameTime(now.st_ctim, l.dir_stat.st_ctim);
-}
-
-}  // namespace
-
-std::unique_ptr<AheadListing> ListingPool::TakeClaimed(const std::string& key) {
-  PoolState& s = *state_;
-  std::unique_ptr<AheadListing> taken;
-  for (size_t i = s.claimed_from; i < s.claimed_ahead.size(); ++i) {
-    if (s.claimed_ahead[i].listing->key != key) continue;
-    PoolState::Claimed& c = s.claimed_ahead[i];
-    taken = std::make_unique<AheadListing>(state_, c.listing);
-    taken->chunk_ = c.first;
-    taken->ends_after_ = c.first && c.ends_after;
-    taken->end_error_ = c.end_error;
-    s.PassClaimed(i, true);
-    break;
-  }
-  return taken;
-}
-
-std::unique_ptr<AheadListing> ListingPool::TakeKnown(const std::string& key) {
-  PoolState& s = *state_;
-  s.mu.LockFirst();
-  std::unique_lock<PoolLock> lock(s.mu, std::adopt_lock);
-  s.DropWalkDone();
-  if (s.stopping) return nullptr;
-  auto it = s.by_key.find(key);
-  if (it == s.by_key.end() || it->second->claimed) return nullptr;
-  std::shared_ptr<Listing> l = it->second;
-  // Whatever comes before it in the walk's order and was not taken, the walk passed by.
-  while (!s.unclaimed.Empty() && s.unclaimed.Top()->place < l->place) {
-    s.Drop(s.unclaimed.Top()->shared_from_this());
-  }
-  size_t passed = s.claimed_from;
-  while (passed < s.claimed_ahead.size() && s.claimed_ahead[passed].listing->place < l->place) {
-    ++passed;
-  }
-  s.PassClaimed(passed);
-  s.DropWalkDone();
-  s.unclaimed.Erase(*l);
-  l->claimed = true;
-  s.Unlist(*l);
-  if (l->counted_open) s.Closed();
-  l->counted_open = false;
-  // A thread that has begun the listing and is slow to end it has mostly lost its processor:
-  // the walk lists the directory itself, and the pool still reads it to its end and tells what
-  // it found below it.
-  bool ready = s.WaitFor(
-      l, lock,
-      [&] { return (!l->chunks.empty() && l->chunks.front().ready) || s.stopping.load(); },
-      [&] { return !l->chunks.empty(); });
-  if (!ready) {
-    l->given_up = true;
-    for (Chunk& c : l->chunks) {
-      s.Account(c, false);
-      c.records.reset();
-      c.filled = 0;
-      c.stats.clear();
-    }
-    if (l->at_end && l->in_flight == 0) s.Drop(l);
-    lock.unlock();
-    Reached(AheadStep::kWalkListsItself, *l, 0);
-    return nullptr;
-  }
-  auto taken = std::make_unique<AheadListing>(state_, l);
-  // Most listings are one chunk and their end: the walk reads them without the lock again.
-  if (!l->chunks.empty() && l->chunks.front().ready && !l->chunks.front().end) {
-    taken->chunk_ = &l->chunks.front();
-    if (l->chunks.size() > 1 && l->chunks[1].ready && l->chunks[1].end) {
-      taken->ends_after_ = true;
-      taken->end_error_ = l->chunks[1].error;
-    }
-  }
-  if (!s.stopping) s.ClaimReady();
-  return taken;
-}
-
-std::unique_ptr<AheadListing> ListingPool::Take(const std::string& key) {
-  if (state_->stopping) return nullptr;
-  // Mostly the walk asks for the listing it claimed next.
-  std::unique_ptr<AheadListing> taken = TakeClaimed(key);
-  if (!taken) taken = TakeKnown(key);
-  if (!taken || !StillAsRead(*taken->listing_)) return nullptr;
-  return taken;
-}
-
-void ListingPool::Stop() {
-  PoolState& s = *state_;
-  {
-    std::lock_guard<PoolLock> lock(s.mu);
-    if (s.stopped) return;
-    s.stopping = true;
-    s.mu.WakeWorkers(s.threads);
-  }
-  for (pthread_t t : s.workers) pthread_join(t, nullptr);
-  std::lock_guard<PoolLock> lock(s.mu);
-  s.stopped = true;
-  s.PassClaimed(s.claimed_ahead.size());
-  s.DropWalkDone();
-  s.fresh.Clear();
-  s.more.Clear();
-  s.unclaimed.Clear();
-  s.open_read.Clear();
-  s.by_key.clear();
-  s.done.clear();
-}
-
-bool ListingPool::Stopped() const {
-  return state_->stopped;
-}
-
-void SetAheadStepHook(const AheadStepHook* hook) {
-  step_hook.store(hook, std::memory_order_release);
-}
-
-void SetAheadPatience(std::chrono::nanoseconds wait) {
-  patience_ns.store(wait.count(), std::memory_order_relaxed);
-}
-
-int AheadThreadsForHost() {
-  int n = ProcessorsForHost();
-  return n <= 1 ? 0 : std::min(n, kMaxThreads);
-}
-
-int ListingPool::Threads() const {
-  return state_->threads;
-}
+// A pool thread's start, given a new std::shared_ptr<PoolState>: it keeps the pool's state
+// alive until it ends.
+void* Worker(void* state);
 
 }  // namespace vorn
