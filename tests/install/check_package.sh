@@ -16,8 +16,9 @@ trap 'rm -rf "$out"' EXIT
   { cat "$out/cpack.log"; fail "cpack -G DEB"; }
 set -- "$out"/*.deb
 [ -f "$1" ] || fail "cpack made no package"
-# Every tag is shown; an error (or lintian failing to run) gives a status other than 0.
-report=$(lintian --fail-on error --info --display-info "$1" 2>&1)
+# Every tag is shown; an error (or lintian failing to run) gives a status other than 0. Its
+# temporary files go into the directory above, which lintian does not always clean up itself.
+report=$(TMPDIR="$out" lintian --fail-on error --info --display-info "$1" 2>&1)
 status=$?
 printf '%s\n' "$report" | grep -v 'running with root privileges'
 [ $status -eq 0 ] || fail "lintian finds errors in $(basename "$1") (exit code $status)"
