@@ -4,6 +4,8 @@
 // (a key, Ctrl-C, SIGTERM), and when it is stopped with Ctrl-Z; fg takes the keys again, bg
 // leaves the shell's settings alone.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -161,6 +163,40 @@ TEST(PlainKeys, StoppedWithCtrlZTheSettingsComeBackAndFgTakesTheKeysAgain) {
     pane.Keys("Enter");
     EXPECT_EQ(Written(dir / "after.txt"), ReadFile(dir / "before.txt"));
   }
+}
+
+// Keys from a terminal that is not the program's own (it was started in a session of its own,
+// so the terminal has no foreground group to ask): what is typed there reaches it, as from a
+// pipe, while it works.
+TEST(PlainKeys, ATerminalThatIsNotTheProgramsOwnGivesItsKeys) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(write(master, "x\n", 2), 2);  // typed ahead, in the terminal's line mode
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(slave, 0);
+    dup2(out[1], 1);
+    execl(VORN_CONSOLE_DEMO, VORN_CONSOLE_DEMO, "busy", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  close(out[1]);
+  int status = 0;
+  const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string shown;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, n);
+  close(out[0]);
+  close(master);
+  EXPECT_TRUE(ended) << "the key typed never reached the program";
+  EXPECT_EQ(shown, "Working done\n");
 }
 
 }  // namespace

@@ -41,8 +41,12 @@ void StreamKeyboard::Take(bool wait) {
   LendTerminal();
   // In the background (after bg) the terminal's input is the shell's: reading it would stop the
   // program (SIGTTIN) whenever the user types a command, so a look for keys sees none until fg.
-  // A wait for a key still reads, and stops the program until fg, as a shell user expects.
-  if (typed_ && !wait && tcgetpgrp(fd_) != getpgrp()) return;
+  // A wait for a key still reads, and stops the program until fg, as a shell user expects. A
+  // terminal that is not the program's own (no foreground group to ask) is read as it comes.
+  if (typed_ && !wait) {
+    const pid_t foreground = tcgetpgrp(fd_);
+    if (foreground > 0 && foreground != getpgrp()) return;
+  }
   while (!at_end_) {
     pollfd p{fd_, POLLIN, 0};
     int ready = poll(&p, 1, wait ? -1 : 0);
