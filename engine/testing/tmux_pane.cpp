@@ -34,6 +34,18 @@ std::string TmuxPane::EndMark() {
   return std::string("printf '\\033]2;%s\\033\\\\' ") + kEndTitle;
 }
 
+std::string TmuxPane::WriteScript(const std::string& dir, const Script& script) {
+  const std::string path = dir + "/run.sh";
+  std::ofstream(path) << "cd " << ShellQuoted(dir) << "\n"
+                      << script.before << "stty -g > stty-before.txt\n"
+                      << script.command << "\n"
+                      << "echo " << script.status << " > " << script.code_file << "\n"
+                      << script.after << "stty -g > stty-after.txt\n"
+                      << EndMark() << "\n"
+                      << "exec sleep 60\n";
+  return "bash " + ShellQuoted(path);
+}
+
 TmuxPane::TmuxPane(const std::string& dir, const std::string& command, int columns, int rows)
     : tmux_("tmux -S " + ShellQuoted(dir + "/tmux.socket") + " -f /dev/null ") {
   std::string start = tmux_ + "new-session -d -s " + kSession + " -x " + std::to_string(columns) +

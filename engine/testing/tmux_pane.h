@@ -13,6 +13,21 @@ class TmuxPane {
   // once it is set the pane shows all that the programs before it wrote.
   static std::string EndMark();
 
+  // What a pane's script runs, for a test that looks at a program's exit code and at the
+  // terminal's settings before and after it.
+  struct Script {
+    std::string before{};              // shell lines first (a trap, say)
+    std::string command{};             // the program's shell line
+    std::string status = "$?";         // its exit code: "${PIPESTATUS[0]}" where it is piped on
+    std::string code_file = "rc.txt";  // where that code is written
+    std::string after{};               // shell lines after it is written
+  };
+  // Writes `dir`/run.sh: in `dir`, `before`, the terminal's settings (stty -g) to
+  // stty-before.txt, `command`, its code to `code_file`, `after`, the settings to stty-after.txt
+  // and EndMark(), then a sleep that keeps the pane open for capture. Returns the command that runs
+  // the script with bash.
+  static std::string WriteScript(const std::string& dir, const Script& script);
+
   // Starts the server, its socket in `dir` (so that parallel runs never meet; tmux leaves the
   // socket behind), with a pane of `columns` x `rows` running `command` through the shell.
   TmuxPane(const std::string& dir, const std::string& command, int columns, int rows);

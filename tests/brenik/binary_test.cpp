@@ -367,17 +367,12 @@ TEST_F(Binary, PlainModeFromATerminalKeysComeAsTheyAreTyped) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(work_ + "/pid.txt");
     std::filesystem::remove(work_ + "/rc.txt");
-    std::ofstream(work_ + "/run.sh")
-        << "cd " << work_ << "\n"
-        << "stty -g > stty-before.txt\n"
-        << "VORN_TICK=0 VORN_FAULTS=hold:A.DAT:0:1 VORN_DRIVE_D=" << data_
-        << " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' " << ::vorn::Binary()
-        << " 'D:\\' | cat > out.txt\n"
-        << "echo ${PIPESTATUS[0]} > rc.txt\n"
-        << "stty -g > stty-after.txt\n"
-        << TmuxPane::EndMark() << "\n"
-        << "exec sleep 60\n";
-    TmuxPane tmux(temp_.Root(), "bash " + work_ + "/run.sh", 100, 30);
+    const std::string run = TmuxPane::WriteScript(
+        work_, {.command = "VORN_TICK=0 VORN_FAULTS=hold:A.DAT:0:1 VORN_DRIVE_D=" + data_ +
+                           " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' " +
+                           ::vorn::Binary() + " 'D:\\' | cat > out.txt",
+                .status = "${PIPESTATUS[0]}"});
+    TmuxPane tmux(temp_.Root(), run, 100, 30);
     ASSERT_TRUE(tmux.Started());
     std::string pid;
     ASSERT_TRUE(WaitFor([&] {
@@ -516,18 +511,13 @@ TEST_F(Binary, AlarmSignalEndsTheRunInATerminalWhileTheScreenKeepsBeingDrawn) {
   for (const std::string& limit : limits) {
     SCOPED_TRACE(limit);
     std::remove((work_ + "/rc.txt").c_str());
-    std::ofstream(work_ + "/run.sh") << "cd " << work_ << "\n"
-                                     << "stty -g > stty-before.txt\n"
-                                     << limit << "VORN_CACHE=keep VORN_DRIVE_D=" << data_
-                                     << " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' "
-                                     << ::vorn::Binary() << " 'D:\\HUGE.DAT'\n"
-                                     << "echo $? > rc.txt\n"
-                                     << "stty -g > stty-after.txt\n"
-                                     << TmuxPane::EndMark() << "\n"
-                                     << "exec sleep 60\n";
+    const std::string run = TmuxPane::WriteScript(
+        work_, {.command = "(" + limit + "VORN_CACHE=keep VORN_DRIVE_D=" + data_ +
+                           " sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' " +
+                           ::vorn::Binary() + " 'D:\\HUGE.DAT')"});
     std::string pane_dir = temp_.Host(limit.empty() ? "pane" : "pane-limited");
     std::filesystem::create_directories(pane_dir);
-    TmuxPane tmux(pane_dir, "sh " + work_ + "/run.sh", 100, 30);
+    TmuxPane tmux(pane_dir, run, 100, 30);
     ASSERT_TRUE(tmux.Started());
     std::string first;
     ASSERT_TRUE(WaitFor([&] { return !(first = CounterLine(tmux)).empty(); })) << tmux.Capture();

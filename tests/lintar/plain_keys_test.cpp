@@ -68,20 +68,16 @@ TEST_F(LintarPlainKeys, EscStopsThePassAtOnceAndTheTerminalIsGivenBackHoweverItE
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     const int capacity = fcntl(reader, F_GETPIPE_SZ);
-    std::ofstream(HostPath("run.sh")) << "cd '" << dir_ << "'\n"
-                                      << "trap : INT\n"
-                                      << "stty -g > stty-before.txt\n"
-                                      << "VORN_DRIVE_D='" << dir_ << "' "
-                                      << "sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' "
-                                      << ShellQuoted(ProgramPath("lintar"))
-                                      << " 'D:\\A.TXT' 'D:\\B.TXT' 'D:\\OUT' | tail -3\n"
-                                      << "echo ${PIPESTATUS[0]} > rc.txt\n"
-                                      << "stty -g > stty-after.txt\n"
-                                      << TmuxPane::EndMark() << "\n"
-                                      << "exec sleep 60\n";
+    const std::string run = TmuxPane::WriteScript(
+        dir_, {.before = "trap : INT\n",
+               .command = "VORN_DRIVE_D='" + dir_ +
+                          "' sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' " +
+                          ShellQuoted(ProgramPath("lintar")) +
+                          " 'D:\\A.TXT' 'D:\\B.TXT' 'D:\\OUT' | tail -3",
+               .status = "${PIPESTATUS[0]}"});
     std::string pane_dir = HostPath(std::string("pane-") + std::to_string(&c - cases));
     std::filesystem::create_directories(pane_dir);
-    TmuxPane tmux(pane_dir, "bash " + HostPath("run.sh"), 100, 30);
+    TmuxPane tmux(pane_dir, run, 100, 30);
     ASSERT_TRUE(tmux.Started());
     // The FIFO all but full (it takes whole lines): lintar is held in its pass, past its first
     // progress checks, where it took the terminal's keys.

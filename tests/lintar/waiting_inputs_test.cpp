@@ -189,18 +189,12 @@ TEST_F(WaitingInputs, KeysTypedWhileAnInputKeepsLintarWaitingInATerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Remove("rc.txt");
-    std::ofstream(HostPath("run.sh")) << "cd '" << dir_ << "'\n"
-                                      << "stty -g > stty-before.txt\n"
-                                      << "VORN_DRIVE_D='" << dir_ << "' "
-                                      << ShellQuoted(ProgramPath("lintar")) << " " << c.inputs
-                                      << "\n"
-                                      << "echo $? > rc.txt\n"
-                                      << "stty -g > stty-after.txt\n"
-                                      << TmuxPane::EndMark() << "\n"
-                                      << "exec sleep 60\n";
+    const std::string run = TmuxPane::WriteScript(
+        dir_, {.command = "VORN_DRIVE_D='" + dir_ + "' " + ShellQuoted(ProgramPath("lintar")) +
+                          " " + c.inputs});
     std::string pane_dir = HostPath(std::string("pane-") + std::to_string(&c - cases));
     std::filesystem::create_directories(pane_dir);
-    TmuxPane tmux(pane_dir, "bash " + HostPath("run.sh"), 100, 30);
+    TmuxPane tmux(pane_dir, run, 100, 30);
     ASSERT_TRUE(tmux.Started());
     if (c.waiting) {
       ASSERT_TRUE(tmux.Shows(c.waiting)) << tmux.Capture();
@@ -236,19 +230,14 @@ TEST_F(WaitingInputs, ATerminalAsAnInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input) + (c.plain ? ", plain mode" : ", terminal mode"));
     Remove("rc.txt");
-    std::ofstream(HostPath("run.sh")) << "cd '" << dir_ << "'\n"
-                                      << "stty -g > stty-before.txt\n"
-                                      << "VORN_DRIVE_D='" << dir_ << "' "
-                                      << ShellQuoted(ProgramPath("lintar")) << " "
-                                      << ShellQuoted(c.input) << " 'D:\\B.TXT' 2> err.txt"
-                                      << (c.plain ? " | cat" : "") << "\n"
-                                      << "echo ${PIPESTATUS[0]} > rc.txt\n"
-                                      << "stty -g > stty-after.txt\n"
-                                      << TmuxPane::EndMark() << "\n"
-                                      << "exec sleep 60\n";
+    const std::string run = TmuxPane::WriteScript(
+        dir_, {.command = "VORN_DRIVE_D='" + dir_ + "' " + ShellQuoted(ProgramPath("lintar")) +
+                          " " + ShellQuoted(c.input) + " 'D:\\B.TXT' 2> err.txt" +
+                          (c.plain ? " | cat" : ""),
+               .status = "${PIPESTATUS[0]}"});
     std::string pane_dir = HostPath(std::string("pane-") + std::to_string(&c - cases));
     std::filesystem::create_directories(pane_dir);
-    TmuxPane tmux(pane_dir, "bash " + HostPath("run.sh"), 100, 30);
+    TmuxPane tmux(pane_dir, run, 100, 30);
     ASSERT_TRUE(tmux.Started());
     if (c.plain) {
       // Typed ahead, in the terminal's line mode, which reading it keeps.

@@ -66,16 +66,13 @@ TEST(PlainKeys, KeysComeAsTypedAndTheTerminalIsGivenBackHoweverTheProgramEnds) {
     SCOPED_TRACE(c.what);
     TempDir temp;
     const fs::path dir = temp.Root();
-    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n"
-                                  << "trap 'echo interrupted > trap.txt' INT\n"
-                                  << "stty -g > stty-before.txt\n"
-                                  << "sh -c 'echo $$ > pid.txt; exec \"$0\" box' '"
-                                  << VORN_CONSOLE_DEMO << "' | cat > out.txt\n"
-                                  << "echo ${PIPESTATUS[0]} > status.txt\n"
-                                  << "stty -g > stty-after.txt\n"
-                                  << TmuxPane::EndMark() << "\n"
-                                  << "exec sleep 60\n";
-    TmuxPane pane(dir, "bash " + (dir / "run.sh").string(), 100, 30);
+    const std::string run = TmuxPane::WriteScript(
+        dir.string(), {.before = "trap 'echo interrupted > trap.txt' INT\n",
+                       .command = std::string("sh -c 'echo $$ > pid.txt; exec \"$0\" box' '") +
+                                  VORN_CONSOLE_DEMO + "' | cat > out.txt",
+                       .status = "${PIPESTATUS[0]}",
+                       .code_file = "status.txt"});
+    TmuxPane pane(dir, run, 100, 30);
     ASSERT_TRUE(pane.Started());
     ASSERT_TRUE(WaitFor([&] { return !pane.InLineMode(); })) << "the keys were never taken";
     if (*c.keys) pane.Keys(c.keys);

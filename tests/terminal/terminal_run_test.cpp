@@ -75,18 +75,13 @@ class DemoPane {
 
  private:
   static std::string Script(const fs::path& dir, const std::string& demo_args) {
-    std::ofstream(dir / "run.sh") << "cd '" << dir.string() << "'\n"
-                                  << "trap 'echo interrupted' INT\n"
-                                  << "echo before the program\n"
-                                  << "stty -g > stty-before.txt\n"
-                                  << "sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' '"
-                                  << VORN_CONSOLE_DEMO << "' " << demo_args << "\n"
-                                  << "echo $? > status.txt\n"
-                                  << "stty -a > stty.txt\n"
-                                  << "stty -g > stty-after.txt\n"
-                                  << TmuxPane::EndMark() << "\n"
-                                  << "sleep 60\n";
-    return "sh " + (dir / "run.sh").string();
+    return TmuxPane::WriteScript(
+        dir.string(),
+        {.before = "trap 'echo interrupted' INT\necho before the program\n",
+         .command = std::string("sh -c 'echo $$ > pid.txt; exec \"$0\" \"$@\"' '") +
+                    VORN_CONSOLE_DEMO + "' " + demo_args,
+         .code_file = "status.txt",
+         .after = "stty -a > stty.txt\n"});
   }
 
   TempDir temp_;
