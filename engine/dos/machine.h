@@ -69,6 +69,9 @@ struct Machine {
   int io_result = 0;        // the pending I/O result; 0 when none
   int search_result = 0;    // the last directory search's result
   int search_threads = -1;  // threads that read a walk's listings ahead; -1: sized to the host
+  // Those they may grow to while the listings wait for the disk; -1: sized to the host when
+  // search_threads is, otherwise search_threads.
+  int search_threads_waiting = -1;
   uint8_t open_mode = 2;
   std::atomic<uint32_t> reads_held{0};  // block reads a fault rule has held so far
   ConsoleFileLine console_line;

@@ -33,6 +33,7 @@ struct HostState : HostPart {
   std::vector<std::pair<uint64_t, uint64_t>> text_inputs;
   ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
   uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
+  int ahead_threads = 0;                // the most threads such a pool read with
 };
 
 // The host part of `m`, installed on first use.

@@ -46,6 +46,7 @@ struct Outcome {
   int64_t bytes = 0;
   uint8_t result = 0;
   uint64_t taken_ahead = 0;
+  int ahead_threads = 0;  // the most the pool read with
 };
 
 struct RecordingKeyboard : ScriptKeyboard {
@@ -63,6 +64,7 @@ struct WalkSetup {
   const char* faults = nullptr;  // fault rules, if any
   uint32_t esc_after_polls = 0;  // 0: no Esc
   PollHook hook;
+  int threads_waiting = -1;  // threads a pool may grow to; -1: those it starts with
 };
 
 Outcome WalkOnce(const std::string& root, int threads, const WalkSetup& setup) {
@@ -76,6 +78,7 @@ Outcome WalkOnce(const std::string& root, int threads, const WalkSetup& setup) {
   tm.machine->keyboard = &keyboard;
   tm.machine->drives['D' - 'A'] = root;
   tm.machine->search_threads = threads;
+  tm.machine->search_threads_waiting = setup.threads_waiting;
   if (setup.faults) {
     EXPECT_TRUE(tm.machine->faults.Parse(setup.faults));
   }
@@ -83,6 +86,7 @@ Outcome WalkOnce(const std::string& root, int threads, const WalkSetup& setup) {
   SetWindow(3, 13, 79, 13);
   out.result = WalkTree("D:\\", out.files, out.dirs, out.bytes, 2, true);
   out.taken_ahead = HostOf(*tm.machine).listings_taken_ahead;
+  out.ahead_threads = HostOf(*tm.machine).ahead_threads;
   return out;
 }
 
@@ -207,9 +211,10 @@ struct Case {
 
 // `patient`: the walk waits for every listing the pool has begun, however slow the machine;
 // otherwise it lists any it finds unfinished itself, so that the pool's threads go on below a
-// directory the walk is reading on its own.
-void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true) {
-  SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << (patient ? "" : ", impatient"));
+// directory the walk is reading on its own. The pool starts `threads` threads.
+void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true, int threads = 4) {
+  SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << (patient ? "" : ", impatient")
+                                  << ", " << threads << " threads");
   TempDir one_thread, ahead;
   for (const TempDir* tree : {&one_thread, &ahead}) {
     std::mt19937 rng(seed);
@@ -221,7 +226,7 @@ void ExpectSameWalk(const Case& c, unsigned seed, bool patient = true) {
   Outcome want = WalkOnce(one_thread.Root(), 0, setup);
   if (c.changes) setup.hook = Changes(ahead);
   SetAheadPatience(patient ? std::chrono::hours(1) : std::chrono::nanoseconds(0));
-  Outcome got = WalkOnce(ahead.Root(), 4, setup);
+  Outcome got = WalkOnce(ahead.Root(), threads, setup);
   SetAheadPatience(kDefaultAheadPatience);
 
   EXPECT_EQ(want.taken_ahead, 0u);
@@ -268,6 +273,59 @@ TEST(SearchAhead, WalkListingUnfinishedDirectoriesItselfGivesTheSame) {
   };
   for (const Case& c : cases) {
     for (unsigned seed : {3u, 4u}) ExpectSameWalk(c, seed, false);
+  }
+}
+
+// A pool whose reads wait for the disk grows while every thread is busy and more is queued:
+// started with one thread or two, each chunk counted as one that waited, it grows to the six it
+// may have and no further, and the walk is exactly the one-thread walk, also when it lists
+// unfinished directories itself, while entries are removed and added, with fault rules, with
+// Esc and under a limit on open files that leaves the pool only a few directories open ahead.
+TEST(SearchAhead, APoolGrownWhileItsReadsWaitGivesTheSameWalk) {
+  constexpr int kMost = 6;
+  const Case cases[] = {
+      {"deep", Deep, {nullptr, 0, {}, kMost}, false},
+      {"wide", Wide, {nullptr, 0, {}, kMost}, false},
+      {"one huge directory", Huge, {nullptr, 0, {}, kMost}, false},
+      {"many empty directories", EmptyDirs, {nullptr, 0, {}, kMost}, false},
+      {"entries removed and added while it runs", Wide, {nullptr, 0, {}, kMost}, true},
+      {"fault rules on listings", Wide, {"find:W1*:152:3,find:SUB:161:1", 0, {}, kMost}, false},
+      {"Esc in the middle", Wide, {nullptr, 700, {}, kMost}, false},
+  };
+  SetAheadChunksWait(true);
+  for (const Case& c : cases) {
+    for (int threads : {1, 2}) {
+      ExpectSameWalk(c, 11, true, threads);
+      ExpectSameWalk(c, 12, false, threads);
+    }
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max >= 420) {
+    rlimit low = saved;
+    low.rlim_cur = 420;  // a pool that may hold 9 directories open ahead
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (const Case& c : cases) ExpectSameWalk(c, 13, true, 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  }
+  SetAheadChunksWait(false);
+
+  // How far it grew: the wide tree's 200 directories keep every thread busy.
+  TempDir tree;
+  std::mt19937 rng(14);
+  Wide(tree, rng);
+  tree.AgeDirectories();
+  const Outcome want = WalkOnce(tree.Root(), 0, {});
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SetAheadPatience(std::chrono::hours(1));
+    SetAheadChunksWait(true);
+    const Outcome grown = WalkOnce(tree.Root(), threads, {nullptr, 0, {}, kMost});
+    SetAheadChunksWait(false);
+    SetAheadPatience(kDefaultAheadPatience);
+    EXPECT_EQ(grown.ahead_threads, kMost);
+    EXPECT_EQ(grown.lines, want.lines);
+    EXPECT_EQ(grown.bytes, want.bytes);
   }
 }
 

@@ -34,6 +34,9 @@ namespace vorn {
 namespace {
 
 constexpr int kMaxThreads = 8;
+// Of a pool whose reads wait for the disk: threads for each processor, and at most.
+constexpr int kWaitingThreadsPerProcessor = 2;
+constexpr int kMaxWaitingThreads = 32;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -41,7 +44,8 @@ bool SameTime(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-ListingPool::ListingPool(int threads) : state_(std::make_shared<PoolState>(threads)) {}
+ListingPool::ListingPool(int threads, int most_threads)
+    : state_(std::make_shared<PoolState>(threads, most_threads)) {}
 
 ListingPool::~ListingPool() {
   Stop();
@@ -71,33 +75,25 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
   // Under a tight limit on memory the threads share the program's malloc arena: one of their
   // own each would reserve more address space than the limit leaves.
   if (s.limits.share_arena) mallopt(M_ARENA_MAX, 1);
-  pthread_attr_t attr;
+  // The threads take no signals: the program's own thread handles them all (and so do those
+  // they start).
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  // A thread that cannot start (no memory or no process left for it) is left out: the others,
+  // or the walk alone, read the same.
+  const int wanted = s.limits.threads;
   int started = 0;
-  if (pthread_attr_init(&attr) == 0) {
-    pthread_attr_setstacksize(&attr, std::max<size_t>(kAheadStackBytes, PTHREAD_STACK_MIN));
-    // The threads take no signals: the program's own thread handles them all.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    // A thread that cannot start (no memory or no process left for it) is left out: the others,
-    // or the walk alone, read the same.
-    for (; started < s.threads; ++started) {
-      auto* state = new std::shared_ptr<PoolState>(state_);
-      pthread_t thread;
-      if (pthread_create(&thread, &attr, Worker, state) != 0) {
-        delete state;
-        break;
-      }
-      s.workers.push_back(thread);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    pthread_attr_destroy(&attr);
-  }
+  while (started < wanted && s.StartThread(state_)) ++started;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  bool none;
   {
     std::lock_guard<PoolLock> lock(s.mu);
-    s.threads = started;
+    // Those started meanwhile by the threads themselves stay counted.
+    s.threads -= wanted - started;
+    none = s.threads == 0;
   }
-  if (started == 0) Stop();
+  if (none) Stop();
 }
 namespace {
 
@@ -208,6 +204,11 @@ void ListingPool::Stop() {
     s.stopping = true;
     s.mu.WakeWorkers(s.threads);
   }
+  {
+    std::lock_guard<std::mutex> hold(s.workers_mu);
+    s.no_more_threads = true;
+  }
+  // No thread starts another any more: the handles stay as they are.
   for (pthread_t t : s.workers) pthread_join(t, nullptr);
   std::lock_guard<PoolLock> lock(s.mu);
   s.stopped = true;
@@ -238,7 +239,17 @@ int AheadThreadsForHost() {
   return n <= 1 ? 0 : std::min(n, kMaxThreads);
 }
 
+int AheadThreadsWaitingForHost() {
+  int n = ProcessorsForHost();
+  return n <= 1 ? 0 : std::min(n * kWaitingThreadsPerProcessor, kMaxWaitingThreads);
+}
+
+void SetAheadChunksWait(bool wait) {
+  chunks_wait.store(wait, std::memory_order_relaxed);
+}
+
 int ListingPool::Threads() const {
+  std::lock_guard<PoolLock> lock(state_->mu);
   return state_->threads;
 }
 

@@ -65,8 +65,9 @@ class AheadListing {
 
 class ListingPool {
  public:
-  // With at most `threads` threads, as many as the process's limits leave room for.
-  explicit ListingPool(int threads);
+  // With `threads` threads, as many as the process's limits leave room for, growing to at most
+  // `most_threads` while its reads wait for the disk (see PoolState::threads).
+  ListingPool(int threads, int most_threads);
   ~ListingPool();  // stops the threads
   ListingPool(const ListingPool&) = delete;
   ListingPool& operator=(const ListingPool&) = delete;
@@ -83,7 +84,8 @@ class ListingPool {
   // not yet read end early, and the walk reads on in those it took.
   void Stop();
   bool Stopped() const;
-  // The threads it reads with: before Begin those it will start; after, those it started.
+  // The threads it reads with: before Begin those it will start; after, those it started and
+  // those it grew by.
   int Threads() const;
 
  private:
@@ -116,5 +118,11 @@ void SetAheadStepHook(const AheadStepHook* hook);
 // The threads that pay on this host for reading ahead: the processors the program may run on,
 // at most 8; 0 when there is only one. (The process's limits may leave room for fewer.)
 int AheadThreadsForHost();
+// Those that pay while the reads wait for the disk: two for each processor, at most 32.
+int AheadThreadsWaitingForHost();
+
+// For tests: every chunk a pool reads counts as one whose fstatat calls waited for the disk, so
+// that a pool that may grow does, as it does on a cold cache.
+void SetAheadChunksWait(bool wait);
 
 }  // namespace vorn

@@ -8,20 +8,23 @@
 // walk takes first), except: a chunk that is ready, whose records the walk reads without the
 // lock once it took the listing (threads only add chunks behind it); what only the walk's
 // thread touches (walk_dropped, claimed_ahead and claimed_from: the listings it claimed and
-// passed; begun), and what only it writes, which it also reads without the lock (threads,
-// stopped); a listing's descriptor and what opening it found, which the thread opening it sets
-// without the lock before its first chunk is ready, and which stay as they are while any thread
-// reads the listing (only a listing that no thread reads gives its descriptor back); and the
-// flag that stops the threads, an atomic that any thread reads.
+// passed; begun), and what only it writes, which it also reads without the lock (stopped); the
+// threads' handles, which the threads that start threads touch with workers_mu held; a
+// listing's descriptor and what opening it found, which the thread opening it sets without the
+// lock before its first chunk is ready, and which stay as they are while any thread reads the
+// listing (only a listing that no thread reads gives its descriptor back); and the flag that
+// stops the threads, an atomic that any thread reads.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -49,6 +52,8 @@ inline int ProcessorsForHost() {
   return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
+inline constexpr size_t kWatchedRecords = 16384;  // see PoolState::Grows
+inline constexpr long kWaitsToGrow = 8;
 inline constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
 inline constexpr int kWaitSpins = 2000;    // how often the walk looks again before it sleeps
 
@@ -62,6 +67,15 @@ inline constexpr int64_t kCrowdedPatience = 10;
 inline constexpr time_t kSettledSeconds = 2;
 
 inline std::atomic<const AheadStepHook*> step_hook{nullptr};
+// Every chunk counts as one whose fstatat calls waited for the disk (for tests).
+inline std::atomic<bool> chunks_wait{false};
+
+// How often the calling thread has given up its processor to wait (for the disk, mostly, when
+// it makes fstatat calls of entries whose inodes are not in memory).
+inline long WaitsOfThread() {
+  rusage usage;
+  return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
 
 using Place = std::vector<uint32_t>;
 
@@ -147,16 +161,32 @@ inline void Reached(AheadStep step, const Listing& l, size_t chunk) {
 
 using ListingHeap = PlaceHeap<Listing>;
 
+// Threads the pool may grow to, of `most` wanted, when it starts with those `limits` give: as
+// many as the process's memory leaves room for with the same arenas and the same bytes ahead.
+inline int MostThreads(const AheadLimits& limits, int most) {
+  if (most <= limits.threads) return limits.threads;
+  const AheadLimits grown = LimitsAhead(most);
+  return grown.share_arena == limits.share_arena && grown.bytes >= limits.bytes
+             ? std::max(grown.threads, limits.threads)
+             : limits.threads;
+}
+
 struct PoolState {
-  explicit PoolState(int n)
+  PoolState(int n, int most)
       : limits(LimitsAhead(n)),
         threads(limits.threads),
+        most_threads(MostThreads(limits, most)),
         crowded(threads + 1 > ProcessorsForHost()),
         max_open(limits.open_dirs),
         max_records(limits.records),
         max_bytes(limits.bytes) {}
   const AheadLimits limits;
-  int threads;  // those running, once begun
+  // Those running or being started, once begun. A pool whose threads wait for the disk while
+  // more is queued than they take grows up to `most_threads` (see Grows): the kernel reads the
+  // inodes of a cold tree the faster the more calls wait on it at once, while a warm tree
+  // needs no more threads than it starts with.
+  int threads;
+  const int most_threads;
   // More threads (the walk's among them) than processors: a thread that is not running is
   // mostly waiting for its turn on one, so the walk waits longer before it lists a directory
   // a thread has begun itself (doing that work twice makes the walk as slow as one thread).
@@ -228,7 +258,39 @@ struct PoolState {
   bool begun = false;
   std::atomic<bool> stopping{false};
   bool stopped = false;  // the threads have ended
+  std::mutex workers_mu;
   std::vector<pthread_t> workers;
+  bool no_more_threads = false;  // the pool is stopping: no thread starts any more
+  // Starts one more thread, unless the pool is stopping; whether it started. Its signals are
+  // those of the calling thread, which must block them all.
+  bool StartThread(const std::shared_ptr<PoolState>& self);
+  // With the lock held, of a chunk of `records` whose fstatat calls waited `waits` times: the
+  // threads that the thread which read it is to start, which then count among `threads`. A
+  // warm tree's calls wait now and then too (for memory, say), a cold one's for one record in
+  // a few hundred: the pool grows by as many threads as it started with whenever its calls
+  // waited kWaitsToGrow times within kWatchedRecords records, while every thread is busy and
+  // more is queued.
+  size_t records_watched = 0;
+  long waits_watched = 0;
+  int Grows(size_t records, long waits) {
+    records_watched += records;
+    waits_watched += waits;
+    if (records_watched > kWatchedRecords) {
+      records_watched = 0;
+      waits_watched = 0;
+      return 0;
+    }
+    if (waits_watched < kWaitsToGrow) return 0;
+    records_watched = 0;
+    waits_watched = 0;
+    if (idle > 0 || stopping.load(std::memory_order_relaxed) || fresh.Size() + more.Size() == 0) {
+      return 0;
+    }
+    const int grow = std::min(limits.threads, most_threads - threads);
+    if (grow <= 0) return 0;
+    threads += grow;
+    return grow;
+  }
 
   bool RoomAhead() const { return records_ahead < max_records && bytes_ahead < max_bytes; }
 
@@ -397,9 +459,10 @@ struct PoolState {
     return l.shared_from_this();
   }
 
-  void Work();
-  void ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
-                 char* scratch);
+  void Work(const std::shared_ptr<PoolState>& self);
+  // The threads the pool is to grow by (see Grows).
+  int ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
+                char* scratch);
   // The steps of ReadChunk. With the lock held: a chunk begins; its records were read (`empty`:
   // none; `ended`: the listing ends with them); the chunk is done, its subdirectories known.
   // Without it: the fstatat calls of the chunk's records, which give its subdirectories.

@@ -1,14 +1,16 @@
 // The read-ahead pool's worker: what each of the pool's threads does, from taking the earliest
-// listing it may read to telling the walk what its chunk holds.
+// listing it may read to telling the walk what its chunk holds, and starting another thread
+// when its reads wait for the disk.
 //
-// Who may touch what: this runs on the pool's own threads only (Begin starts them, Stop ends
-// them). A thread holds the pool's lock to choose its work and to tell what it read; it lets go
-// of it for the host's calls, touching meanwhile only the chunk it reads (its own until it is
-// told) and the listing's directory (see pool_records.h).
+// Who may touch what: this runs on the pool's own threads only (Begin starts them, and so may
+// they; Stop ends them). A thread holds the pool's lock to choose its work and to tell what it
+// read; it lets go of it for the host's calls, touching meanwhile only the chunk it reads (its
+// own until it is told) and the listing's directory (see pool_records.h).
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -48,11 +50,31 @@ void* Worker(void* state) {
   std::unique_ptr<std::shared_ptr<PoolState>> pool(static_cast<std::shared_ptr<PoolState>*>(state));
   // Told apart from the program's own thread in a process list or a profile.
   pthread_setname_np(pthread_self(), "read-ahead");
-  (*pool)->Work();
+  (*pool)->Work(*pool);
   return nullptr;
 }
 
-void PoolState::Work() {
+bool PoolState::StartThread(const std::shared_ptr<PoolState>& self) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, std::max<size_t>(kAheadStackBytes, PTHREAD_STACK_MIN));
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> hold(workers_mu);
+    auto* state = new std::shared_ptr<PoolState>(self);
+    pthread_t thread;
+    if (!no_more_threads && pthread_create(&thread, &attr, Worker, state) == 0) {
+      workers.push_back(thread);
+      started = true;
+    } else {
+      delete state;
+    }
+  }
+  pthread_attr_destroy(&attr);
+  return started;
+}
+
+void PoolState::Work(const std::shared_ptr<PoolState>& self) {
   std::unique_ptr<char[]> scratch(new char[posix::kRecordBytes]);
   std::unique_lock<PoolLock> lock(mu);
   while (!stopping) {
@@ -76,7 +98,13 @@ void PoolState::Work() {
       --idle;
       continue;
     }
-    ReadChunk(l, lock, scratch.get());
+    if (const int grow = ReadChunk(l, lock, scratch.get())) {
+      lock.unlock();
+      int started = 0;
+      while (started < grow && StartThread(self)) ++started;
+      lock.lock();
+      threads -= grow - started;
+    }
   }
 }
 
@@ -86,6 +114,7 @@ struct PoolState::ChunkBegun {
   bool open_now;                    // the listing is new: its directory is opened first
   std::shared_ptr<Listing> parent;  // held, as the walk may drop it meanwhile
   int parent_fd;                    // the parent's descriptor to open it relative to, or -1
+  bool may_grow;                    // the pool has fewer threads than it may grow to
 };
 
 PoolState::ChunkBegun PoolState::BeginChunk(Listing& l) {
@@ -95,7 +124,7 @@ PoolState::ChunkBegun PoolState::BeginChunk(Listing& l) {
     l.counted_open = true;
     ++open_ahead;
   }
-  ChunkBegun b{l.next_chunk++, !l.opened, l.parent, -1};
+  ChunkBegun b{l.next_chunk++, !l.opened, l.parent, -1, threads < most_threads};
   l.chunks.emplace_back();
   if (b.open_now) b.parent_fd = b.parent->fd;
   if (b.parent_fd >= 0) ++b.parent->opening_below;
@@ -223,8 +252,8 @@ void PoolState::FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chu
 
 // Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
 // Called and returns with `lock` held; releases it while it waits for the host.
-void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
-                          char* scratch) {
+int PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
+                         char* scratch) {
   const ChunkBegun b = BeginChunk(*l);
   const int evicted = std::exchange(evicted_fd, -1);
   lock.unlock();
@@ -247,10 +276,19 @@ void PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Po
   }
   Reached(AheadStep::kRecordsRead, *l, b.index);
 
+  // Whether the calls waited is asked only while the pool may still grow (two calls a chunk).
+  const long waits_before = b.may_grow ? WaitsOfThread() : 0;
   std::vector<std::shared_ptr<Listing>> subdirs = StatRecords(l, b.index, got);
+  const size_t records = got.stats.size();
+  long waits = 0;
+  if (b.may_grow) {
+    waits = chunks_wait.load(std::memory_order_relaxed) ? kWaitsToGrow
+                                                        : WaitsOfThread() - waits_before;
+  }
   lock.lock();
   if (ended) RecordsRead(l, b, empty, ended);
   FinishChunk(l, b.index, got, subdirs);
+  return b.may_grow ? Grows(records, waits) : 0;
 }
 
 }  // namespace vorn
