@@ -91,8 +91,12 @@ std::string DosNameFromHost(std::string_view host_name) {
   return DosText(host_name, kNameItself);
 }
 
+bool IsOwnDosName(std::string_view host_name) {
+  return ItselfPrefix(host_name, kNameItself) == host_name.size();
+}
+
 std::string_view DosNameOf(std::string_view host_name, std::string& storage) {
-  if (ItselfPrefix(host_name, kNameItself) == host_name.size()) return host_name;
+  if (IsOwnDosName(host_name)) return host_name;
   storage = DosNameFromHost(host_name);
   return storage;
 }

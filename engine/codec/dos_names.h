@@ -22,6 +22,8 @@ std::string HostNameFromDos(std::string_view dos_name);
 // The DOS name of a directory entry without copying when it is its own DOS name (most names
 // are): a view of `host_name`, or of `storage`, which then holds the converted name.
 std::string_view DosNameOf(std::string_view host_name, std::string& storage);
+// Whether `host_name` is its own DOS name (DosNameOf then converts nothing).
+bool IsOwnDosName(std::string_view host_name);
 
 // A host command-line parameter as DOS text: as DosNameFromHost, except that "\", ":" and "/"
 // stay themselves (they separate a path) and so does "|" (an escape typed in a parameter

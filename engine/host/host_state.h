@@ -34,6 +34,7 @@ struct HostState : HostPart {
   ListingPool* listing_pool = nullptr;  // reading ahead for the walk under way
   uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   int ahead_threads = 0;                // the most threads such a pool read with
+  uint64_t files_taken_ahead = 0;       // files found that a search had opened ahead
 };
 
 // The host part of `m`, installed on first use.

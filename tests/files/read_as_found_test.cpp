@@ -1,5 +1,7 @@
 // Files found by a search whose caller reads each file it finds: the entries are those of any
-// search, the open that follows reads the file as it was found, and nothing stays open.
+// search, the open that follows reads the file as it was found (also where a thread opened the
+// files of a directory ahead of the search, and the directory changed meanwhile), and nothing
+// stays open.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/codec/dos_names.h"
 #include "engine/dos/faults.h"
 #include "engine/dos/files.h"
 #include "engine/dos/search.h"
+#include "engine/host/host_state.h"
+#include "engine/host/search/open_ahead.h"
 #include "temp_tree.h"
 
 namespace vorn {
@@ -27,7 +32,12 @@ struct Found {
 
 class ReadAsFoundTest : public TempTree {
  protected:
-  ReadAsFoundTest() { OpenMode = 0; }
+  // Files opened ahead stay fresh however slowly the test takes them.
+  ReadAsFoundTest() {
+    OpenMode = 0;
+    SetOpenAheadFreshness(std::chrono::hours(1));
+  }
+  ~ReadAsFoundTest() override { SetOpenAheadFreshness(kDefaultOpenAheadFreshness); }
   std::vector<Found> List(const std::string& pattern, uint8_t attrs, FoundFiles found) {
     std::vector<Found> out;
     SearchEntry e;
@@ -48,6 +58,35 @@ class ReadAsFoundTest : public TempTree {
     while (uint32_t n = ReadBlock(f, block.data(), 65535)) got.append(block.data(), n);
     CloseBinary(f);
     return IoResult() == 0 ? got : "(read failed)";
+  }
+  // The listing of `pattern`, each file read right after it is found, as a read test reads
+  // them: the entries and what was read of each.
+  std::vector<std::pair<Found, std::string>> ListAndRead(const std::string& dir,
+                                                         const std::string& mask, uint8_t attrs) {
+    std::vector<std::pair<Found, std::string>> out;
+    SearchEntry e;
+    FindFirst(dir + mask, attrs, e, FoundFiles::kRead);
+    while (SearchResult() == 0 && out.size() < 1000) {
+      out.push_back({{e.name.Str(), e.attr, e.size, e.PackedTime()}, ReadAll(dir + e.name.Str())});
+      FindNext(e);
+    }
+    return out;
+  }
+  // The names a search that only looks finds in D:\dir, in the order found.
+  std::vector<std::string> NamesFound() {
+    std::vector<std::string> names;
+    for (const Found& f : List("D:\\dir\\*.*", 39, FoundFiles::kLookedAt)) names.push_back(f.name);
+    return names;
+  }
+  // `n` files dir/f000 ... of n different sizes, each holding its own name over and over.
+  void ManyFiles(int n) {
+    for (int i = 0; i < n; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "f%03d", i);
+      std::string content;
+      for (int k = 0; k <= i; ++k) content += name;
+      Write(std::string("dir/") + name, content);
+    }
   }
   static int OpenDescriptors() {
     int n = 0;
@@ -141,6 +180,108 @@ TEST_F(ReadAsFoundTest, FilesFoundAndNotOpenedAreClosed) {
     EXPECT_EQ(ReadAll("D:\\dir\\" + e.name.Str()), "(not opened)");
   }
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A directory of many files is read as it is listed, also where a thread opens its files ahead
+// of the search: every entry is that of a search that only looks, and what is read of each is
+// the whole file of that name; files of 0, 65535 and 65536 bytes, hidden files (listed only with
+// their attribute), a name the DOS machine spells otherwise, a link to a file and a directory
+// among them, with masks that take all or some.
+TEST_F(ReadAsFoundTest, ADirectoryOfManyFilesIsReadAsItIsListed) {
+  ManyFiles(150);
+  File("dir/empty", 0);
+  File("dir/block", 65535);
+  File("dir/block1", 65536);
+  Write("dir/.hidden", "hidden");
+  Write("dir/.f999", "hidden too");
+  Write("dir/x:y", "spelt otherwise");
+  Link("dir/f_link", "f010");
+  Dir("dir/f_sub");
+  const struct {
+    const char* mask;
+    uint8_t attrs;
+    size_t files;
+  } cases[] = {{"*.*", 39, 157}, {"*.*", 37, 155}, {"F1*.*", 39, 50}, {"*.", 39, 155}};
+  for (int threads : {0, 2}) {
+    tm.machine->search_threads = threads;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << c.mask << ", attributes " << int{c.attrs} << ", " << threads << " threads");
+      HostOf(*tm.machine).files_taken_ahead = 0;
+      const int before = OpenDescriptors();
+      const std::vector<Found> looked_at =
+          List("D:\\dir\\" + std::string(c.mask), c.attrs, FoundFiles::kLookedAt);
+      const auto read = ListAndRead("D:\\dir\\", c.mask, c.attrs);
+      EXPECT_EQ(OpenDescriptors(), before);
+      ASSERT_EQ(read.size(), c.files);
+      ASSERT_EQ(read.size(), looked_at.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].first, looked_at[i]);
+        EXPECT_EQ(read[i].second, Content("dir/" + HostNameFromDos(read[i].first.name)))
+            << read[i].first.name;
+      }
+      // All but the first few are taken from the thread, where there is one.
+      const uint64_t taken = HostOf(*tm.machine).files_taken_ahead;
+      if (threads == 0) {
+        EXPECT_EQ(taken, 0u);
+      } else {
+        EXPECT_GT(taken, c.files / 2);
+      }
+    }
+  }
+}
+
+// Files removed, replaced under their names or made after the search had read its directory
+// but before the thread opening its files ahead listed it: the search finds what it listed and
+// can still open, each file read as the name now gives it; a file made since is not found.
+TEST_F(ReadAsFoundTest, AFileChangedAfterTheListingBeganIsReadAsItIsFound) {
+  tm.machine->search_threads = 2;
+  ManyFiles(120);
+  const std::vector<std::string> order = NamesFound();
+  ASSERT_EQ(order.size(), 120u);
+  const std::string gone = order[40], replaced = order[41], later_gone = order[90];
+  SearchEntry e;
+  FindFirst("D:\\dir\\*.*", 39, e, FoundFiles::kRead);
+  ASSERT_EQ(SearchResult(), 0);
+  ASSERT_EQ(e.name.Str(), order[0]);
+  // The thread begins with the search's fourth file: all of this comes before it lists.
+  ASSERT_EQ(unlink(Host("dir/" + gone).c_str()), 0);
+  ASSERT_EQ(unlink(Host("dir/" + later_gone).c_str()), 0);
+  Write("dir/replacement", "another file under the name");
+  ASSERT_EQ(rename(Host("dir/replacement").c_str(), Host("dir/" + replaced).c_str()), 0);
+  Write("dir/new", "made after the search had begun");
+  std::vector<std::string> expected;
+  for (const std::string& name : order) {
+    if (name != gone && name != later_gone) expected.push_back(name);
+  }
+  std::vector<std::string> names;
+  while (SearchResult() == 0 && names.size() < 1000) {
+    names.push_back(e.name.Str());
+    const std::string got = ReadAll("D:\\dir\\" + e.name.Str());
+    EXPECT_EQ(got, Content("dir/" + e.name.Str())) << e.name.Str();
+    EXPECT_EQ(static_cast<int64_t>(got.size()), e.size) << e.name.Str();
+    FindNext(e);
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_GT(HostOf(*tm.machine).files_taken_ahead, 50u);
+}
+
+// Files a thread opened ahead and the search never reached are closed: when the search is
+// given up half way through a large directory, and when it goes through it without opening any.
+TEST_F(ReadAsFoundTest, FilesOpenedAheadAndNotTakenAreClosed) {
+  tm.machine->search_threads = 2;
+  ManyFiles(300);
+  const int before = OpenDescriptors();
+  {
+    SearchEntry e;
+    FindFirst("D:\\dir\\*.*", 39, e, FoundFiles::kRead);
+    for (int i = 0; i < 10 && SearchResult() == 0; ++i) FindNext(e);
+    ASSERT_EQ(SearchResult(), 0);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(List("D:\\dir\\*.*", 39, FoundFiles::kRead).size(), 300u);
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_GT(HostOf(*tm.machine).files_taken_ahead, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the searches under way.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "engine/host/search/found_file.h"
 #include "engine/host/search/listing_pool.h"
 #include "engine/host/search/listing_reader.h"
+#include "engine/host/search/open_ahead.h"
 
 namespace vorn {
 
@@ -34,6 +36,11 @@ struct SearchCursor {
   // name gives: that path and "/", which a found file's name completes to the path its open
   // looks up. Empty otherwise.
   std::string found_prefix;
+  // Of such a search, the regular files found so far that were its own to open, and once there
+  // were a few, the files of its directory opened ahead of it (none when no thread could be
+  // had).
+  int files_found = 0;
+  std::unique_ptr<OpenAhead> opened_ahead;
 };
 
 SearchEntry::SearchEntry() = default;
@@ -60,6 +67,32 @@ void Finish(SearchEntry& entry, int result) {
   if (result == kDosNoMoreFiles) entry.cursor.reset();
 }
 
+// A directory of a few files is opened file by file as it is found; from the next one on, a
+// thread opens the files ahead, where the host has a processor for it and the process may open
+// files enough that the few it holds are not missed.
+constexpr int kFilesOpenedHere = 4;
+constexpr rlim_t kLeastFilesForOpenAhead = 512;
+
+bool MayOpenAhead() {
+  Machine& m = M();
+  int threads = m.search_threads < 0 ? AheadThreadsForHost() : m.search_threads;
+  rlimit files;
+  return threads > 0 && getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+         files.rlim_cur >= kLeastFilesForOpenAhead;
+}
+
+// The file `name` (the record found last, a regular file that is its own DOS name) as the
+// thread opening ahead opened it, with `st` what fstat found; -1 when it did not.
+int TakeOpenedAhead(SearchCursor& c, std::string_view name, struct stat& st) {
+  if (!c.opened_ahead) {
+    if (++c.files_found != kFilesOpenedHere || !MayOpenAhead()) return -1;
+    bool hidden = (c.attr_mask & kAttrHidden) != 0;
+    c.opened_ahead = OpenAhead::Start(c.found_prefix, c.mask, hidden, c.files_found);
+    return -1;
+  }
+  return c.opened_ahead->Take(name, &st);
+}
+
 // For a caller that reads the files it finds, opens the record NextRecord gave last, `name` of
 // `type`, when it is a regular file whose DOS name is its host name, read-only as a read test
 // opens it (never following a link, nor waiting on what is no regular file), and holds it for
@@ -69,6 +102,11 @@ bool OpenedAsFound(SearchCursor& c, unsigned char type, const std::string& conve
                    std::string_view name, struct stat& st) {
   if (c.found_prefix.empty() || type != DT_REG || !converted.empty() || M().open_mode != 0) {
     return false;
+  }
+  if (int fd = TakeOpenedAhead(c, name, st); fd >= 0) {
+    HoldFoundFile(&c, c.found_prefix + std::string(name), fd, st);
+    ++HostOf(M()).files_taken_ahead;
+    return true;
   }
   int fd = c.reader.OpenLast(O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
