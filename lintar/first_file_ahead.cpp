@@ -53,9 +53,13 @@ void FirstFileAhead::ReadBatch(TextFile& file) {
       failure_code_ = code;
       return;
     }
+    // Hashed as kept: the text read in place may change under the program (a file that
+    // shrinks), and the hash must be that of the text compared.
+    const size_t start = text_.size();
     text_.insert(text_.end(), line.begin(), line.end());
     starts_.push_back(static_cast<uint32_t>(text_.size()));
-    hashes_.push_back(hash_.Of(line, case_sensitive_));
+    hashes_.push_back(
+        hash_.Of(std::string_view(text_.data() + start, line.size()), case_sensitive_));
   }
 }
 

@@ -1,13 +1,16 @@
 // Reading text lines in place and at positions: every kind of line end at every place around the
-// ends of the read buffer reads as the line rules say, by ReadLine, ReadLineView and SkipLines
-// alike; LineAt at the position of each line reads that line, from the file mapped into memory
-// and from the file read at positions; and a mapped file that shrinks under the program reads
-// as zeros where it lost its bytes instead of ending the program with SIGBUS.
+// ends of the windows of a file read through its mapping, and of the read buffer of a file read
+// from the host after a NUL, reads as the line rules say, by ReadLine, ReadLineView and
+// SkipLines alike; a file that grows or shrinks while it is read reads as the file it became;
+// LineAt at the position of each line reads that line, from the file mapped into memory and
+// from the file read at positions; and a mapped file that shrinks under the program reads as
+// zeros at positions where it lost its bytes instead of ending the program with SIGBUS.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,15 +64,20 @@ class TextPositionsTest : public TempTree {
 };
 
 // Texts whose line ends of every kind stand at every place near 256 KiB and 768 KiB, where a
-// read buffer of 256 KiB ends, after short lines or one long line.
+// read buffer of 256 KiB ends (the file is read from the host from its first line on, which a
+// NUL begins), and near 1 MiB, where the first window of a file read through its mapping ends,
+// after short lines or one long line.
 std::vector<std::string> TextsAroundBufferEnds() {
   std::vector<std::string> texts;
   const std::string ends[] = {"\r", "\n", "\r\n", "\n\r", "\r\r\n", "\x1A", "\r\x1A"};
-  for (size_t boundary : {size_t{1} << 18, size_t{3} << 18}) {
+  const std::pair<size_t, std::string> boundaries[] = {{size_t{1} << 18, std::string("\0\r\n", 3)},
+                                                       {size_t{3} << 18, std::string("a\0b\n", 4)},
+                                                       {size_t{1} << 20, ""}};
+  for (const auto& [boundary, start] : boundaries) {
     for (int shift = -3; shift <= 3; ++shift) {
       for (const std::string& end : ends) {
         for (bool short_lines : {true, false}) {
-          std::string text;
+          std::string text = start;
           const size_t at = boundary + shift;
           if (short_lines) {
             while (text.size() + 7 < at) text += "line\r\n";
@@ -110,6 +118,68 @@ TEST_F(TextPositionsTest, LinesInPlaceAndSkippedReadByTheLineRulesAcrossBufferEn
       CloseText(f);
     }
     EXPECT_EQ(IoResult(), 0);
+  }
+}
+
+TEST_F(TextPositionsTest, AnEmptyFileOrOneOfOnlyACtrlZHasNoLines) {
+  for (const std::string text : {"", "\x1A", "\x1A\r\nafter the end\r\n"}) {
+    Write("in.txt", text);
+    TextFile f;
+    Open(f);
+    EXPECT_TRUE(AtEnd(f)) << text.size();
+    EXPECT_EQ(SkipLines(f, 64), 0u);
+    EXPECT_EQ(IoResult(), 0);
+    CloseText(f);
+  }
+}
+
+// Lines of about 40 bytes, CR LF and LF ended, every 97th past 255 bytes, until `bytes`; the
+// last one without a line end.
+std::string LinesOfBytes(size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) {
+    text +=
+        i % 97 ? "line " + std::to_string(i) + " of a file that changes" : std::string(300, 'L');
+    text += i % 2 ? "\r\n" : "\n";
+  }
+  return text + "last";
+}
+
+// A file that grows while it is read: its lines read on into what was added, also a last line
+// that had no end and now goes on.
+TEST_F(TextPositionsTest, AFileThatGrowsWhileItIsReadReadsOnIntoWhatWasAdded) {
+  for (size_t bytes : {size_t{100000}, size_t{2500000}}) {
+    const std::string text = LinesOfBytes(bytes);
+    Write("in.txt", text);
+    TextFile f;
+    Open(f);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) lines.emplace_back(ReadLineView(f));
+    const std::string added = " goes on\r\nadded 1\r\nadded 2\n";
+    std::ofstream(Host("in.txt"), std::ios::binary | std::ios::app) << added;
+    while (!AtEnd(f)) lines.emplace_back(ReadLineView(f));
+    EXPECT_EQ(IoResult(), 0);
+    CloseText(f);
+    EXPECT_EQ(lines, LinesByTheRules(text + added)) << bytes;
+  }
+}
+
+// A file that shrinks while it is read, to the middle of a line and of a page, in the part being
+// read and in a part not yet reached: its lines are those of the file it became, none of them
+// with bytes it lost (zeros), and the program is not ended by SIGBUS.
+TEST_F(TextPositionsTest, AFileThatShrinksWhileItIsReadReadsAsTheFileItBecame) {
+  const std::string text = LinesOfBytes(3500000);
+  for (size_t cut : {size_t{600123}, size_t{2100077}}) {
+    Write("in.txt", text);
+    TextFile f;
+    Open(f);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) lines.emplace_back(ReadLineView(f));
+    ASSERT_EQ(truncate(Host("in.txt").c_str(), static_cast<off_t>(cut)), 0);
+    while (!AtEnd(f)) lines.emplace_back(ReadLineView(f));
+    EXPECT_EQ(IoResult(), 0);
+    CloseText(f);
+    EXPECT_EQ(lines, LinesByTheRules(text.substr(0, cut))) << cut;
   }
 }
 

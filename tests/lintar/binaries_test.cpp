@@ -298,6 +298,80 @@ TEST_F(BinariesTest, DescriptorNamesOfTheInputsAreRefusedAsOutputFiles) {
   }
 }
 
+// Both comparers read their files by the line rules wherever a line stands in a file of over a
+// mebibyte: lines ended by CR LF, LF or CR, a last line without an end, a Ctrl-Z that ends a file
+// before its last lines, lines past 255 bytes that match by their first 255, and empty files.
+// The result lines, the counts and the status line's line counts are the same in both (lintar
+// re-reads its second file, lintar2 holds it).
+TEST_F(BinariesTest, BothComparersReadEveryKindOfLineAlikeInLargeFiles) {
+  // Lines 0 to n - 1 of a kind, each ended by `end`, about 25 bytes each.
+  auto lines = [](int n, const std::string& kind, const std::string& end, int missing = -1) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      if (i != missing) text += kind + " line " + std::to_string(i) + " of many" + end;
+    }
+    return text;
+  };
+  const std::string long_start(255, 'L');
+  struct Case {
+    const char* name;
+    std::string first, second;
+    std::string out;  // the result lines, CR LF ended
+    int lines1, lines2;
+  };
+  const Case cases[] = {
+      {"CR LF, a last line without an end", lines(100000, "crlf", "\r\n") + "extra",
+       lines(100000, "crlf", "\r\n", 50000), "crlf line 50000 of many\r\nextra\r\n", 100001, 99999},
+      {"LF", lines(100000, "lf", "\n"), lines(100000, "lf", "\r\n", 99999),
+       "lf line 99999 of many\r\n", 100000, 99999},
+      {"CR", lines(100000, "cr", "\r") + "cr tail\r", lines(100000, "cr", "\n"), "cr tail\r\n",
+       100001, 100000},
+      {"Ctrl-Z", lines(100000, "z", "\r\n") + "\x1A" + "after the end\r\n",
+       lines(100000, "z", "\n"), "", 100000, 100000},
+      {"past 255 bytes",
+       lines(100000, "long", "\r\n") + long_start + " first\r\n" + std::string(200, 'S') + "1\r\n",
+       long_start + " second\n" + std::string(200, 'S') + "2\n" + lines(100000, "long", "\n"),
+       std::string(200, 'S') + "1\r\n", 100002, 100002},
+      {"an empty first file", "", lines(100000, "e", "\r\n"), "", 0, 100000},
+      {"an empty second file", lines(3, "e", "\r\n"), "", lines(3, "e", "\r\n"), 3, 0},
+  };
+  for (const Case& c : cases) {
+    WriteFile("A.TXT", c.first);
+    WriteFile("B.TXT", c.second);
+    const int different = static_cast<int>(SplitDosLines(c.out).size());
+    for (const char* program : {"lintar", "lintar2"}) {
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      Remove("OUT.TXT");
+      const ShellRun run = Shell("", program, " D:\\\\A.TXT D:\\\\B.TXT D:\\\\OUT.TXT");
+      ASSERT_EQ(run.exit_code, 0) << run.out;
+      EXPECT_EQ(ReadFile("OUT.TXT"), c.out);
+      const std::string counts =
+          "Lines Read: " + std::to_string(c.lines1) + ":" +
+          (std::string(program) == "lintar" && c.lines2 > 10000 ? "" : std::to_string(c.lines2));
+      EXPECT_NE(run.out.find(counts), std::string::npos) << run.out;
+      if (std::string(program) == "lintar2") {
+        EXPECT_NE(run.out.find(counts + "  Turbo: ON\n"), std::string::npos) << run.out;
+      }
+      if (c.lines1 == 0) {
+        EXPECT_NE(run.out.find("\n  No Lines in 1st File.\n"), std::string::npos) << run.out;
+      } else if (different == 0) {
+        EXPECT_NE(run.out.find("\n All 1st File Lines found in 2nd File.\n"), std::string::npos)
+            << run.out;
+      } else {
+        EXPECT_NE(run.out.find("\n Number of Different Lines: " + std::to_string(different) + "\n"),
+                  std::string::npos)
+            << run.out;
+      }
+      const int same = c.lines1 - different;
+      if (same > 0) {
+        EXPECT_NE(run.out.find("\n  Number of Same Lines: " + std::to_string(same)),
+                  std::string::npos)
+            << run.out;
+      }
+    }
+  }
+}
+
 // Both comparers under limits of their address space or data size, set before they start: the
 // heap is as large as the limits leave room for beside the program's own memory (the
 // " Available Memory " figure says how large), a second file that does not fit is re-read as

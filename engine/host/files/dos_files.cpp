@@ -34,6 +34,12 @@ constexpr size_t kReadBuffer = 1 << 18;
 constexpr size_t kTextBuffer = 1 << 16;  // writing
 // Reads at a position fetch this much, so that the lines after it come without another read.
 constexpr size_t kWindowBytes = 1 << 16;
+// A regular file is read through a mapping of it, this much at a time: each window's pages are
+// brought in before its lines are read, and let go once they have been.
+constexpr uint64_t kMappedWindow = 1 << 20;
+// Reading through the mapping, each line asks for the bytes this far ahead of it, which no copy
+// has brought into the processor's caches.
+constexpr size_t kMappedAhead = 4096;
 
 bool Pending() {
   return M().io_result != 0;
@@ -128,17 +134,24 @@ struct TextFile::State {
   Mode mode = Mode::kClosed;
   int fd = -1;
   std::vector<char> buffer;
-  size_t pos = 0, end = 0;     // reading: unread bytes are buffer[pos, end)
-  uint64_t buffer_offset = 0;  // reading: the offset in the file of buffer[0]
+  // Reading: the bytes read are those of the buffer, or of the window of the mapping that reads
+  // come from; unread bytes are bytes[pos, end), and bytes[0] is at buffer_offset in the file.
+  const char* bytes = nullptr;
+  size_t pos = 0, end = 0;
+  uint64_t buffer_offset = 0;
+  bool from_mapping = false;  // reading: the bytes are those of `mapped`
   bool physical_end = false;
   bool regular = false;      // reading a regular file (or a spool), which never waits in poll
   bool interrupted = false;  // the last OpenText was cut short by a waiting key
   ExitLines exit_lines;      // writing: what a signal that ends the program still writes
   ShortStr gathered;         // reading: a line that did not stand whole in the buffer
-  // Reading at positions: the file mapped as it was when first read so (a regular file or a
-  // spool), and the bytes of the file from window_offset on, for what the mapping lacks.
+  // The file mapped as it was opened (a regular file or a spool), which the reads come from
+  // until they reach its end or it lost bytes, and which reading at positions uses once asked
+  // to (the file mapped then if it was not yet); and the bytes of the file from window_offset
+  // on, for what the mapping lacks.
   MappedFile mapped;
   bool map_tried = false;
+  bool for_positions = false;  // reads at positions come from `mapped`, whose pages all stay
   std::vector<char> window;
   uint64_t window_offset = 0;
 
@@ -146,10 +159,61 @@ struct TextFile::State {
   void MapForPositions() {
     if (map_tried) return;
     map_tried = true;
+    if (mapped.Mapped()) {
+      // Mapped for reading, where pages come as they are read: all of them now, as a file mapped
+      // for positions has them. The file may have lost some: LineAt reads zeros there.
+      WaitingPopulate(M(), mapped, 0, mapped.Size());
+      for_positions = true;
+      return;
+    }
     struct stat st;
     if (regular && fstat(fd, &st) == 0 && st.st_size > 0) {
-      mapped.Map(fd, static_cast<uint64_t>(st.st_size));
+      for_positions = mapped.Map(fd, static_cast<uint64_t>(st.st_size));
     }
+  }
+
+  // Reading: the reads go on from the file itself, at `offset`, into the buffer.
+  void ReadFromFileAt(uint64_t offset) {
+    from_mapping = false;
+    if (buffer.empty()) buffer.resize(kReadBuffer);
+    bytes = buffer.data();
+    buffer_offset = offset;
+    pos = end = 0;
+    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      Fail(DosCodeOfErrno(errno));
+      physical_end = true;
+    }
+  }
+  // Reading through the mapping: the window after the one read, with its pages brought in
+  // first; false when the mapping ends there or the file no longer has those pages (it shrank),
+  // and reads then go on from the file (a file that grew gives its new bytes, one that shrank
+  // ends where it now ends).
+  bool NextWindow() {
+    const uint64_t from = buffer_offset + end;
+    if (from < mapped.Size()) {
+      const uint64_t length = std::min(kMappedWindow, mapped.Size() - from);
+      if (WaitingPopulate(M(), mapped, from, length)) {
+        if (!for_positions) mapped.Drop(buffer_offset, end);
+        bytes = mapped.Data() + from;
+        buffer_offset = from;
+        pos = 0;
+        end = static_cast<size_t>(length);
+        return true;
+      }
+    } else if (struct stat st; fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= from) {
+      physical_end = true;  // the file has not grown: nothing to read from it
+      return false;
+    }
+    ReadFromFileAt(from);
+    return false;
+  }
+  // Reading through the mapping, a NUL at pos: where the file shrank, the mapping shows NUL for
+  // bytes it no longer has, so the line there is read from the file as it now is.
+  // Pre: pos < end.
+  bool LostBytesAtPos() {
+    if (!from_mapping || bytes[pos] != '\0') return false;
+    ReadFromFileAt(buffer_offset + pos);
+    return true;
   }
 
   // Reading: makes a byte available unless the file has ended; false at the end. A read that
@@ -158,6 +222,8 @@ struct TextFile::State {
   bool Fill() { return pos < end || Refill(); }
   // Fill's read, out of the way of the bytes read from the buffer.
   [[gnu::noinline]] bool Refill() {
+    if (physical_end) return false;
+    if (from_mapping && NextWindow()) return true;
     if (physical_end) return false;
     bool key = false;
     ssize_t n = WaitingRead(M(), fd, regular ? WaitHow::kAtOnce : WaitHow::kPoll, buffer.data(),
@@ -173,14 +239,17 @@ struct TextFile::State {
     return false;
   }
   // Reading: the number of bytes from pos on before the next one that ends text, or to end.
-  size_t RunLength() const { return TextRunLength(buffer.data() + pos, end - pos); }
+  size_t RunLength() const {
+    return from_mapping ? TextRunLength<true>(bytes + pos, end - pos)
+                        : TextRunLength(bytes + pos, end - pos);
+  }
   // Reading: moves past the CR, LF or CR LF at pos that ends a line; a Ctrl-Z there stays
   // unread, as the file has ended. Pre: pos < end, at a byte that ends text.
   void PassLineEnd() {
-    const char c = buffer[pos];
+    const char c = bytes[pos];
     if (c == kCtrlZ) return;
     ++pos;
-    if (c == '\r' && Fill() && buffer[pos] == '\n') ++pos;
+    if (c == '\r' && Fill() && bytes[pos] == '\n') ++pos;
   }
   // Writing: sends the buffered bytes to the file; with `whole_lines` (a full buffer) only up
   // to the last line end, keeping the line begun, so that the file holds whole lines whenever
@@ -246,8 +315,11 @@ void CloseHost(TextFile::State& s) {
   s.mode = TextFile::State::Mode::kClosed;
   s.buffer.clear();
   s.buffer.shrink_to_fit();
+  s.bytes = nullptr;
+  s.from_mapping = false;
   s.mapped.Unmap();
   s.map_tried = false;
+  s.for_positions = false;
   s.window.clear();
   s.window.shrink_to_fit();
 }
@@ -270,10 +342,18 @@ void OpenText(TextFile& file) {
   s.regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   s.fd = fd;
   s.mode = TextFile::State::Mode::kRead;
-  s.buffer.resize(kReadBuffer);
   s.pos = s.end = 0;
   s.buffer_offset = 0;
   s.physical_end = false;
+  // A regular file's bytes are read where the host keeps them, without a copy into the buffer.
+  s.from_mapping =
+      s.regular && st.st_size > 0 && s.mapped.Map(fd, static_cast<uint64_t>(st.st_size), false);
+  if (s.from_mapping) {
+    s.bytes = s.mapped.Data();
+  } else {
+    s.buffer.resize(kReadBuffer);
+    s.bytes = s.buffer.data();
+  }
   Register(file);
 }
 
@@ -325,22 +405,29 @@ namespace {
 // What a read that reads nothing gives: an empty text, which can be copied as any other.
 constexpr std::string_view kNoText("");
 
-// A line that does not stand whole in the buffer with the byte after its end: it crosses the
-// buffer's end, or its last byte ends it (a CR then may have its LF in the next read, which
-// refills the buffer). Gathered into a line of its own. Pre: `k` bytes from pos on are text.
-std::string_view GatherLine(TextFile::State& s, size_t k) {
-  s.gathered = std::string_view(s.buffer.data() + s.pos, k);
+// A line that does not stand whole in the bytes read with the byte after its end: it crosses
+// their end, or its last byte ends it (a CR then may have its LF in the next read, which
+// refills them). Gathered into s.gathered; false when the file lost bytes of it while it was
+// read through the mapping, and it is to be read again from its start, now from the file.
+// Pre: `k` bytes from pos on are text.
+bool GatherLine(TextFile::State& s, size_t k) {
+  const uint64_t start = s.buffer_offset + s.pos;
+  s.gathered = std::string_view(s.bytes + s.pos, k);
   s.pos += k;
   while (s.Fill()) {
-    if (kEndsText[static_cast<uint8_t>(s.buffer[s.pos])]) {
+    if (s.from_mapping && s.bytes[s.pos] == '\0') {
+      s.ReadFromFileAt(start);
+      return false;
+    }
+    if (kEndsText[static_cast<uint8_t>(s.bytes[s.pos])]) {
       s.PassLineEnd();
       break;
     }
     const size_t n = s.RunLength();
-    s.gathered += std::string_view(s.buffer.data() + s.pos, n);
+    s.gathered += std::string_view(s.bytes + s.pos, n);
     s.pos += n;
   }
-  return s.gathered.View();
+  return true;
 }
 }  // namespace
 
@@ -363,18 +450,27 @@ std::string_view ReadLineView(TextFile& file) {
       return kNoText;
     }
   }
-  if (!s.Fill()) return kNoText;
-  // Most lines stand whole in the buffer, with the byte after their end: given where they are.
-  const char* start = s.buffer.data() + s.pos;
-  const size_t left = s.end - s.pos;
-  const size_t k = TextRunLength(start, left);
-  if (k + 1 >= left) [[unlikely]] {
-    return GatherLine(s, k);
+  while (s.Fill()) {
+    // Most lines stand whole in the bytes read, with the byte after their end: given where they
+    // are.
+    const char* start = s.bytes + s.pos;
+    const size_t left = s.end - s.pos;
+    if (s.from_mapping && left > kMappedAhead) __builtin_prefetch(start + kMappedAhead);
+    const size_t k = s.from_mapping ? TextRunLength<true>(start, left) : TextRunLength(start, left);
+    if (k < left && s.from_mapping && start[k] == '\0') [[unlikely]] {
+      s.ReadFromFileAt(s.buffer_offset + s.pos);  // the file lost bytes of this line
+      continue;
+    }
+    if (k + 1 >= left) [[unlikely]] {
+      if (GatherLine(s, k)) return s.gathered.View();
+      continue;
+    }
+    const char c = start[k];
+    s.pos += k;
+    if (c != kCtrlZ) s.pos += 1 + (c == '\r' && start[k + 1] == '\n');  // a Ctrl-Z stays unread
+    return {start, std::min<size_t>(k, ShortStr::kMaxLength)};
   }
-  const char c = start[k];
-  s.pos += k;
-  if (c != kCtrlZ) s.pos += 1 + (c == '\r' && start[k + 1] == '\n');  // a Ctrl-Z stays unread
-  return {start, std::min<size_t>(k, ShortStr::kMaxLength)};
+  return kNoText;
 }
 
 void ReadLine(TextFile& file, ShortStr& line) {
@@ -409,7 +505,8 @@ std::string_view LineAt(TextFile& file, uint64_t position) {
   // A line's text is its first 255 bytes at most: the mapping or the window must hold them, or
   // the file's end. The last bytes of the file as it was mapped are read again, as the file
   // may have grown since.
-  if (position <= s.mapped.Size() && s.mapped.Size() - position >= ShortStr::kMaxLength) {
+  if (s.for_positions && position <= s.mapped.Size() &&
+      s.mapped.Size() - position >= ShortStr::kMaxLength) {
     const char* start = s.mapped.Data() + position;
     return {start, TextRunLength(start, ShortStr::kMaxLength)};
   }
@@ -444,7 +541,7 @@ bool MapForPositions(TextFile& file) {
   TextFile::State& s = *file.state;
   if (s.mode != TextFile::State::Mode::kRead || s.console) return false;
   s.MapForPositions();
-  return s.mapped.Mapped();
+  return s.for_positions;
 }
 
 void PrefetchLineAt(const TextFile& file, uint64_t position) {
@@ -465,7 +562,10 @@ bool AtEnd(TextFile& file) {
   if (s.console) return false;
   if (s.mode != TextFile::State::Mode::kRead) return true;
   if (Pending()) return true;
-  return !s.Fill() || s.buffer[s.pos] == kCtrlZ;
+  while (s.Fill()) {
+    if (!s.LostBytesAtPos()) return s.bytes[s.pos] == kCtrlZ;
+  }
+  return true;
 }
 
 void CloseText(TextFile& file) {

@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 
 namespace vorn {
@@ -65,13 +67,14 @@ void Uninstall() {
 
 }  // namespace
 
-bool MappedFile::Map(int fd, uint64_t size) {
+bool MappedFile::Map(int fd, uint64_t size, bool populate) {
   Unmap();
   if (size == 0 || size > SIZE_MAX) return false;
   int slot = 0;
   while (slot < kSlots && g_ranges[slot].begin.load() != g_ranges[slot].end.load()) ++slot;
   if (slot == kSlots) return false;
-  void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ,
+                 MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
   if (p == MAP_FAILED) return false;
   if (g_mapped++ == 0) Install();
   const auto begin = reinterpret_cast<uintptr_t>(p);
@@ -82,6 +85,24 @@ bool MappedFile::Map(int fd, uint64_t size) {
   size_ = size;
   slot_ = slot;
   return true;
+}
+
+bool MappedFile::Populate(uint64_t offset, uint64_t length) const {
+  if (offset >= size_ || length == 0) return true;
+  const uint64_t from = offset & ~uint64_t{g_page_bytes - 1};
+  const uint64_t to = std::min(size_, offset + length);
+  int done;
+  do {
+    done = madvise(const_cast<char*>(data_) + from, static_cast<size_t>(to - from),
+                   MADV_POPULATE_READ);
+  } while (done != 0 && errno == EINTR);
+  return done == 0;
+}
+
+void MappedFile::Drop(uint64_t offset, uint64_t length) const {
+  if (offset >= size_ || length == 0) return;
+  const uint64_t to = std::min(size_, offset + length);
+  madvise(const_cast<char*>(data_) + offset, static_cast<size_t>(to - offset), MADV_DONTNEED);
 }
 
 void MappedFile::Unmap() {

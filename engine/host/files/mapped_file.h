@@ -20,10 +20,19 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the first `size` bytes of `fd`; false (nothing mapped) when the address space has no
-  // room for them, the file cannot be mapped, `size` is 0, or too many files are mapped.
-  bool Map(int fd, uint64_t size);
+  // Maps the first `size` bytes of `fd`, with `populate` all their pages at once (else each as
+  // it is first read); false (nothing mapped) when the address space has no room for them, the
+  // file cannot be mapped, `size` is 0, or too many files are mapped.
+  bool Map(int fd, uint64_t size, bool populate = true);
   void Unmap();
+
+  // Brings in the pages of [offset, offset + length) of the mapping now, where the call may
+  // wait for them (a slow device or network file) instead of a later read of them; false when
+  // the file no longer has them all (it shrank) or the host cannot bring them in.
+  bool Populate(uint64_t offset, uint64_t length) const;
+  // Lets the pages of [offset, offset + length) go from the program's memory; the file's bytes
+  // stay where they are and read as before. Pre: page-aligned offset.
+  void Drop(uint64_t offset, uint64_t length) const;
 
   bool Mapped() const { return data_ != nullptr; }
   const char* Data() const { return data_; }

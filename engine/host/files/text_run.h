@@ -14,15 +14,24 @@ namespace vorn {
 
 constexpr uint8_t kCtrlZ = 26;
 
-// The bytes at which reading a text line stops: CR, LF and Ctrl-Z.
+// The bytes at which reading a text line stops: CR, LF and Ctrl-Z; and, reading a file through
+// a mapping, also NUL, which the mapping shows where the file lost its bytes (it shrank), so that
+// such a line is read again from the file as it now is.
 inline constexpr auto kEndsText = [] {
   std::array<bool, 256> stops{};
   stops['\r'] = stops['\n'] = stops[kCtrlZ] = true;
   return stops;
 }();
+inline constexpr auto kEndsMappedText = [] {
+  std::array<bool, 256> stops = kEndsText;
+  stops[0] = true;
+  return stops;
+}();
 
-// The number of bytes of [p, p + n) before the first CR, LF or Ctrl-Z; n when there is none.
-// Sixteen bytes at a time where the processor can: this is the per-byte path of every text read.
+// The number of bytes of [p, p + n) before the first CR, LF or Ctrl-Z (or, with `kStopAtNul`,
+// NUL); n when there is none. Sixteen bytes at a time where the processor can: this is the
+// per-byte path of every text read.
+template <bool kStopAtNul = false>
 inline size_t TextRunLength(const char* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -33,10 +42,12 @@ inline size_t TextRunLength(const char* p, size_t n) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
                                _mm_cmpeq_epi8(v, ctrl_z));
+    if constexpr (kStopAtNul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
     if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
   }
 #endif
-  while (i < n && !kEndsText[static_cast<uint8_t>(p[i])]) ++i;
+  const auto& stops = kStopAtNul ? kEndsMappedText : kEndsText;
+  while (i < n && !stops[static_cast<uint8_t>(p[i])]) ++i;
   return i;
 }
 

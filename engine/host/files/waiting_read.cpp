@@ -61,4 +61,12 @@ ssize_t WaitingRead(Machine& m, int fd, WaitHow how, void* buf, size_t n, bool k
   }
 }
 
+bool WaitingPopulate(Machine& m, const MappedFile& file, uint64_t offset, uint64_t length) {
+  FrameTicker* ticker = m.ticker;
+  if (ticker) ticker->BeginRead(false);
+  const bool done = file.Populate(offset, length);
+  if (ticker) ticker->EndRead();
+  return done;
+}
+
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "engine/dos/machine.h"
+#include "engine/host/files/mapped_file.h"
 
 namespace vorn {
 
@@ -28,6 +29,10 @@ enum class WaitHow {
 // result. Otherwise as read(2); EINTR of any other signal is a reason to read again.
 ssize_t WaitingRead(Machine& m, int fd, WaitHow how, void* buf, size_t n, bool keys,
                     bool* key_waiting);
+
+// Brings in the pages of [offset, offset + length) of a file mapped for reading, as a read of
+// them would (MappedFile::Populate), watched by the frame ticker as a read at once is.
+bool WaitingPopulate(Machine& m, const MappedFile& file, uint64_t offset, uint64_t length);
 
 // Waits in poll(2) until `fd` can be read, drawing the screen and, with `keys`, looking at the
 // keyboard after each frame interval; false (a key waits) when a key came first. `*hung_up`,
