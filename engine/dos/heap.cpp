@@ -66,11 +66,14 @@ Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
   if (!base_ || !starts_) {  // the address space went between sizing and reserving: no heap
     budget_ = 0;
   }
+  // Only a heap that grows past its first grain is filled ahead.
+  if (budget_ > kCommitGrain) filler_ = std::make_unique<posix::PageFiller>(base_);
   free_total_ = budget_;
   if (budget_) free_.push_back({0, budget_});
 }
 
 Heap::~Heap() {
+  filler_.reset();
   if (base_) posix::Release(base_, reserved_);
   if (starts_) posix::Release(starts_, map_bytes_);
 }
@@ -87,11 +90,15 @@ bool Heap::Commit(uint32_t end) {
   }
   // Past the first grain (which a small program never leaves, and where it takes only the
   // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
-  // page as the blocks placed in it are first written.
-  if (!posix::MakeUsable(base_ + committed_, to - committed_, committed_ >= kCommitGrain)) {
+  // page as the blocks placed in it are first written; and the next grain is filled ahead, so
+  // that the blocks placed in it find its pages ready.
+  const bool fill = committed_ >= kCommitGrain;
+  if (!(fill && filler_->Filled(committed_, to)) &&
+      !posix::MakeUsable(base_ + committed_, to - committed_, fill)) {
     return false;
   }
   committed_ = to;
+  if (fill) filler_->Ask(to, std::min<size_t>(size_t{to} + kCommitGrain, budget_));
   return true;
 }
 

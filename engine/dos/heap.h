@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "engine/host/posix/page_filler.h"
 
 namespace vorn {
 
@@ -41,7 +44,8 @@ class Heap {
     uint32_t size;
   };
   // Makes the pages of blocks up to `end` usable (and of their bits in the map), a grain at a
-  // time; false when the host cannot commit them.
+  // time; false when the host cannot commit them. Past the first grain, the grain after them is
+  // filled ahead meanwhile.
   bool Commit(uint32_t end);
   // The heap ends where its usable pages end: the free space past them is given up.
   void StopGrowing();
@@ -52,6 +56,7 @@ class Heap {
   size_t reserved_;         // bytes of the range at base_
   uint32_t committed_ = 0;  // [base_, base_ + committed_) is usable
   size_t map_committed_ = 0;
+  std::unique_ptr<posix::PageFiller> filler_;  // ends before the range is given back
   bool Bit(const uint64_t* map, uint32_t i) const { return (map[i >> 6] >> (i & 63)) & 1; }
   void Flip(uint64_t* map, uint32_t i) { map[i >> 6] ^= uint64_t{1} << (i & 63); }
   // The first set bit of `map` in [from, to), or `to`.
