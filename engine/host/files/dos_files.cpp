@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -477,9 +478,53 @@ void ReadLine(TextFile& file, ShortStr& line) {
   line = ReadLineView(file);
 }
 
-uint32_t SkipLines(TextFile& file, uint32_t count) {
+namespace {
+// Skips up to `count` lines that stand whole in bytes[pos, end) with the byte after each one's
+// end, as ReadLineView would read them, 64 bytes at a time; stops before a line that does not,
+// or that a Ctrl-Z or (read through the mapping) a NUL stops, which ReadLineView then reads.
+// The number of lines skipped.
+template <bool kMapped>
+uint32_t SkipLinesInPlace(TextFile::State& s, uint32_t count) {
+  const char* p = s.bytes;
+  size_t line = s.pos;  // where the line being skipped starts
   uint32_t done = 0;
-  for (; done < count && !AtEnd(file); ++done) ReadLineView(file);
+  for (size_t block = s.pos; block + 64 < s.end; block += 64) {
+    if (kMapped && block + kMappedAhead < s.end) __builtin_prefetch(p + block + kMappedAhead);
+    for (uint64_t stops = TextStops64<kMapped>(p + block); stops; stops &= stops - 1) {
+      const size_t at = block + static_cast<size_t>(std::countr_zero(stops));
+      if (at < line) continue;  // the LF of a CR LF passed already
+      const char c = p[at];
+      if (c == kCtrlZ || (kMapped && c == '\0')) {
+        s.pos = line;
+        return done;
+      }
+      line = at + 1 + (c == '\r' && p[at + 1] == '\n');  // at + 1 < end: the block's next byte
+      if (++done == count) {
+        s.pos = line;
+        return done;
+      }
+    }
+  }
+  s.pos = line;
+  return done;
+}
+}  // namespace
+
+uint32_t SkipLines(TextFile& file, uint32_t count) {
+  TextFile::State& s = *file.state;
+  // Where no fault rule looks at each read, the lines that stand whole in the bytes read are
+  // skipped in place.
+  const bool in_place = M().faults.Empty() && s.mode == TextFile::State::Mode::kRead && !s.console;
+  uint32_t done = 0;
+  while (done < count && !AtEnd(file)) {
+    if (in_place) {
+      done += s.from_mapping ? SkipLinesInPlace<true>(s, count - done)
+                             : SkipLinesInPlace<false>(s, count - done);
+      if (done == count || AtEnd(file)) break;
+    }
+    ReadLineView(file);
+    ++done;
+  }
   return done;
 }
 

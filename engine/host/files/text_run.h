@@ -51,4 +51,27 @@ inline size_t TextRunLength(const char* p, size_t n) {
   return i;
 }
 
+// The bytes of [p, p + 64) that end text (CR, LF, Ctrl-Z, and with `kStopAtNul` NUL), as bit i
+// for byte i: how whole lines are skipped without a scan of each.
+template <bool kStopAtNul = false>
+inline uint64_t TextStops64(const char* p) {
+  uint64_t stops = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  for (int i = 0; i < 64; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_cmpeq_epi8(v, ctrl_z));
+    if constexpr (kStopAtNul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    stops |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hit))} << i;
+  }
+#else
+  const auto& ends = kStopAtNul ? kEndsMappedText : kEndsText;
+  for (int i = 0; i < 64; ++i) stops |= uint64_t{ends[static_cast<uint8_t>(p[i])]} << i;
+#endif
+  return stops;
+}
+
 }  // namespace vorn
