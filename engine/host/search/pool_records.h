@@ -54,6 +54,9 @@ inline int ProcessorsForHost() {
 
 inline constexpr size_t kWatchedRecords = 16384;  // see PoolState::Grows
 inline constexpr long kWaitsToGrow = 8;
+// A thread watches whether its calls wait in a chunk once it made this many calls since it last
+// watched (asking costs two calls to the kernel).
+inline constexpr size_t kRecordsBetweenWatches = 64;
 inline constexpr size_t kClaimBatch = 64;  // listings the walk claims in one turn of the lock
 inline constexpr int kWaitSpins = 2000;    // how often the walk looks again before it sleeps
 
@@ -182,7 +185,7 @@ struct PoolState {
         max_bytes(limits.bytes) {}
   const AheadLimits limits;
   // Those running or being started, once begun. A pool whose threads wait for the disk while
-  // more is queued than they take grows up to `most_threads` (see Grows): the kernel reads the
+  // more is queued than they take grows to `most_threads` (see Grows): the kernel reads the
   // inodes of a cold tree the faster the more calls wait on it at once, while a warm tree
   // needs no more threads than it starts with.
   int threads;
@@ -267,9 +270,8 @@ struct PoolState {
   // With the lock held, of a chunk of `records` whose fstatat calls waited `waits` times: the
   // threads that the thread which read it is to start, which then count among `threads`. A
   // warm tree's calls wait now and then too (for memory, say), a cold one's for one record in
-  // a few hundred: the pool grows by as many threads as it started with whenever its calls
-  // waited kWaitsToGrow times within kWatchedRecords records, while every thread is busy and
-  // more is queued.
+  // a few hundred: once the calls watched waited kWaitsToGrow times within kWatchedRecords
+  // records, while every thread is busy and more is queued, the pool grows to all it may have.
   size_t records_watched = 0;
   long waits_watched = 0;
   int Grows(size_t records, long waits) {
@@ -286,7 +288,7 @@ struct PoolState {
     if (idle > 0 || stopping.load(std::memory_order_relaxed) || fresh.Size() + more.Size() == 0) {
       return 0;
     }
-    const int grow = std::min(limits.threads, most_threads - threads);
+    const int grow = most_threads - threads;
     if (grow <= 0) return 0;
     threads += grow;
     return grow;
@@ -461,8 +463,9 @@ struct PoolState {
 
   void Work(const std::shared_ptr<PoolState>& self);
   // The threads the pool is to grow by (see Grows).
+  // `unwatched`: the thread's records since it last watched whether its calls waited.
   int ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
-                char* scratch);
+                char* scratch, size_t& unwatched);
   // The steps of ReadChunk. With the lock held: a chunk begins; its records were read (`empty`:
   // none; `ended`: the listing ends with them); the chunk is done, its subdirectories known.
   // Without it: the fstatat calls of the chunk's records, which give its subdirectories.

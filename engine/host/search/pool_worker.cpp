@@ -76,6 +76,8 @@ bool PoolState::StartThread(const std::shared_ptr<PoolState>& self) {
 
 void PoolState::Work(const std::shared_ptr<PoolState>& self) {
   std::unique_ptr<char[]> scratch(new char[posix::kRecordBytes]);
+  // The records this thread stat'ed since it last watched whether its calls waited.
+  size_t unwatched = kRecordsBetweenWatches;
   std::unique_lock<PoolLock> lock(mu);
   while (!stopping) {
     // In batches, so that closing directories costs a thread few turns of the lock.
@@ -98,7 +100,7 @@ void PoolState::Work(const std::shared_ptr<PoolState>& self) {
       --idle;
       continue;
     }
-    if (const int grow = ReadChunk(l, lock, scratch.get())) {
+    if (const int grow = ReadChunk(l, lock, scratch.get(), unwatched)) {
       lock.unlock();
       int started = 0;
       while (started < grow && StartThread(self)) ++started;
@@ -253,8 +255,9 @@ void PoolState::FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chu
 // Opens the listing when it is new, reads its next chunk and makes the chunk's fstatat calls.
 // Called and returns with `lock` held; releases it while it waits for the host.
 int PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<PoolLock>& lock,
-                         char* scratch) {
-  const ChunkBegun b = BeginChunk(*l);
+                         char* scratch, size_t& unwatched) {
+  ChunkBegun b = BeginChunk(*l);
+  b.may_grow = b.may_grow && unwatched >= kRecordsBetweenWatches;
   const int evicted = std::exchange(evicted_fd, -1);
   lock.unlock();
   if (evicted >= 0) close(evicted);
@@ -276,7 +279,8 @@ int PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Poo
   }
   Reached(AheadStep::kRecordsRead, *l, b.index);
 
-  // Whether the calls waited is asked only while the pool may still grow (two calls a chunk).
+  // Whether the calls waited is asked only while the pool may still grow, two calls for a
+  // chunk, and of small chunks only of one in every few.
   const long waits_before = b.may_grow ? WaitsOfThread() : 0;
   std::vector<std::shared_ptr<Listing>> subdirs = StatRecords(l, b.index, got);
   const size_t records = got.stats.size();
@@ -284,7 +288,9 @@ int PoolState::ReadChunk(const std::shared_ptr<Listing>& l, std::unique_lock<Poo
   if (b.may_grow) {
     waits = chunks_wait.load(std::memory_order_relaxed) ? kWaitsToGrow
                                                         : WaitsOfThread() - waits_before;
+    unwatched = 0;
   }
+  unwatched += records;
   lock.lock();
   if (ended) RecordsRead(l, b, empty, ended);
   FinishChunk(l, b.index, got, subdirs);
