@@ -158,6 +158,25 @@ TEST_F(ReadAsFoundTest, AnOpenOfAnotherFileOpensThatFile) {
   EXPECT_EQ(ReadAll("D:\\dir\\a.bin"), "first");
 }
 
+// The open of the file found, spelled as the search spelled it, takes it only while the drive
+// still names the directory the search listed: once the drive names another directory, the open
+// reads what that one holds under the name.
+TEST_F(ReadAsFoundTest, AFoundFileIsTakenOnlyWhileItsDriveNamesItsDirectory) {
+  Write("dir/data.bin", "found");
+  Write("other/dir/data.bin", "on the drive as it is now");
+  SearchEntry e;
+  FindFirst("D:\\dir\\*.*", 39, e, FoundFiles::kRead);
+  ASSERT_EQ(SearchResult(), 0);
+  ASSERT_EQ(e.name.Str(), "data.bin");
+  const std::string drive = tm.machine->drives['D' - 'A'];
+  tm.machine->drives['D' - 'A'] = Host("other");
+  EXPECT_EQ(ReadAll("D:\\dir\\data.bin"), "on the drive as it is now");
+  tm.machine->drives['D' - 'A'] = drive;
+  FindFirst("D:\\dir\\*.*", 39, e, FoundFiles::kRead);
+  ASSERT_EQ(SearchResult(), 0);
+  EXPECT_EQ(ReadAll("d:\\dir\\data.bin"), "found");
+}
+
 // Files found and never opened do not stay open: not when the search goes on, nor when it ends
 // or is given up half way, nor when an open of the file fails by a rule of the machine.
 TEST_F(ReadAsFoundTest, FilesFoundAndNotOpenedAreClosed) {

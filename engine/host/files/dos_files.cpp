@@ -69,6 +69,12 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
       return -1;
     }
   }
+  // The regular file a search has just found for reading, spelled as the search spelled it, is
+  // open already, and the path it names is known.
+  const bool found_file_may_be_it = regular_only && (flags & O_ACCMODE) == O_RDONLY;
+  if (found_file_may_be_it) {
+    if (int fd = TakeFoundFileSpelled(dos_name, seen); fd >= 0) return fd;
+  }
   HostPath p = LexicalHostPath(m, dos_name);
   if (p.error) {
     Fail(p.error);
@@ -78,8 +84,8 @@ int OpenExisting(std::string_view dos_name, int flags, bool regular_only, struct
     Fail(kDosAccessDenied);
     return -1;
   }
-  // The regular file a search has just found for reading is open already, as this would open it.
-  if (regular_only && (flags & O_ACCMODE) == O_RDONLY) {
+  // Or spelled otherwise: it is open already, as this would open it.
+  if (found_file_may_be_it) {
     if (int fd = TakeFoundFile(p.path, seen); fd >= 0) return fd;
   }
   // A walk's searches give back the handles of the directories they hold open when the

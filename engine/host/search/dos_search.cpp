@@ -36,6 +36,9 @@ struct SearchCursor {
   // name gives: that path and "/", which a found file's name completes to the path its open
   // looks up. Empty otherwise.
   std::string found_prefix;
+  // Of such a search named from a drive's root, how its pattern spelled the directory and the
+  // drive's host directory then; empty otherwise.
+  std::string found_dos_dir, found_drive_root;
   // Of such a search, the regular files found so far that were its own to open, and once there
   // were a few, the files of its directory opened ahead of it (none when no thread could be
   // had).
@@ -71,7 +74,7 @@ void Finish(SearchEntry& entry, int result) {
 // thread opens the files ahead, where the host has a processor for it and the process may open
 // files enough that the few it holds are not missed.
 constexpr int kFilesOpenedHere = 4;
-constexpr rlim_t kLeastFilesForOpenAhead = 512;
+constexpr rlim_t kLeastFilesForOpenAhead = 1024;
 
 bool MayOpenAhead() {
   Machine& m = M();
@@ -103,8 +106,10 @@ bool OpenedAsFound(SearchCursor& c, unsigned char type, const std::string& conve
   if (c.found_prefix.empty() || type != DT_REG || !converted.empty() || M().open_mode != 0) {
     return false;
   }
+  FoundSpelling spelling;
+  if (!c.found_dos_dir.empty()) spelling = {&c.found_dos_dir, &c.found_drive_root};
   if (int fd = TakeOpenedAhead(c, name, st); fd >= 0) {
-    HoldFoundFile(&c, c.found_prefix + std::string(name), fd, st);
+    HoldFoundFile(&c, c.found_prefix + std::string(name), fd, st, spelling);
     ++HostOf(M()).files_taken_ahead;
     return true;
   }
@@ -117,7 +122,7 @@ bool OpenedAsFound(SearchCursor& c, unsigned char type, const std::string& conve
   std::string path;
   path.reserve(c.found_prefix.size() + name.size());
   path.append(c.found_prefix).append(name);
-  HoldFoundFile(&c, std::move(path), fd, st);
+  HoldFoundFile(&c, std::move(path), fd, st, spelling);
   return true;
 }
 
@@ -299,6 +304,10 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry, 
   if (found == FoundFiles::kRead && cursor->reader.HostDir() == p.path && !p.path.empty()) {
     cursor->found_prefix = p.path;
     if (p.path.back() != '/') cursor->found_prefix += '/';
+    if (dir_part.size() >= 2 && dir_part[1] == ':') {
+      cursor->found_dos_dir = std::string(dir_part);
+      cursor->found_drive_root = p.root;
+    }
   }
   entry.cursor = std::move(cursor);
   int result = Step(entry, false);

@@ -5,6 +5,10 @@
 
 #include <utility>
 
+#include "engine/cells/short_str.h"
+#include "engine/codec/dos_case.h"
+#include "engine/dos/machine.h"
+
 namespace vorn {
 namespace {
 
@@ -13,18 +17,38 @@ struct FoundFile {
   std::string host_path;
   int fd = -1;
   struct stat st {};
+  FoundSpelling spelling;
 };
 
 FoundFile g_found;
 
 }  // namespace
 
-void HoldFoundFile(const void* owner, std::string host_path, int fd, const struct stat& st) {
+void HoldFoundFile(const void* owner, std::string host_path, int fd, const struct stat& st,
+                   FoundSpelling spelling) {
   DropFoundFile(g_found.owner);
   g_found.owner = owner;
   g_found.host_path = std::move(host_path);
   g_found.fd = fd;
   g_found.st = st;
+  g_found.spelling = spelling;
+}
+
+int TakeFoundFileSpelled(std::string_view dos_path, struct stat* st) {
+  const FoundSpelling& s = g_found.spelling;
+  if (g_found.fd < 0 || !s.dos_dir ||
+      dos_path.size() >= static_cast<size_t>(ShortStr::kMaxLength)) {
+    return -1;
+  }
+  const std::string_view dir = *s.dos_dir;
+  const std::string_view host = g_found.host_path;
+  const std::string_view name = host.substr(host.find_last_of('/') + 1);
+  if (dos_path.size() != dir.size() + name.size() || dos_path.substr(0, dir.size()) != dir ||
+      dos_path.substr(dir.size()) != name || M().drives[DosUpper(dir[0]) - 'A'] != *s.drive_root) {
+    return -1;
+  }
+  *st = g_found.st;
+  return std::exchange(g_found.fd, -1);
 }
 
 int TakeFoundFile(const std::string& host_path, struct stat* st) {

@@ -37,7 +37,7 @@ namespace {
 
 // Files held open ahead at most: enough to stay ahead of a reader of small files, few beside
 // what the process may open.
-constexpr uint32_t kAhead = 64;
+constexpr uint32_t kAhead = 128;
 constexpr int64_t kAheadBytes = int64_t{4} << 20;  // beyond the first file held
 std::atomic<int64_t> g_fresh_ns{kDefaultOpenAheadFreshness.count()};
 constexpr uint32_t kDone = 1u << 31;
