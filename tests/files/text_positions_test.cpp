@@ -80,7 +80,9 @@ std::vector<std::string> TextsAroundBufferEnds() {
           std::string text = start;
           const size_t at = boundary + shift;
           if (short_lines) {
-            while (text.size() + 7 < at) text += "line\r\n";
+            // Of an odd length, so that line ends stand at every place of a block of 64 bytes.
+            const std::string line = std::string(59, 'l') + "\r\n";
+            while (text.size() + line.size() + 1 < at) text += line;
           }
           text += std::string(at - text.size(), 'x');
           texts.push_back(text + end + "tail\r\nlast");
