@@ -13,6 +13,9 @@ namespace {
 
 // Pages become usable a grain at a time: few calls, and never more than a grain unused.
 constexpr uint32_t kCommitGrain = 1 << 20;
+// A heap that has grown this far is being loaded with many blocks: from here on the grain after
+// the one committed is filled ahead. A smaller one is done before a thread would pay for itself.
+constexpr uint32_t kFillAheadFrom = 8 * kCommitGrain;
 // Budgets that do not fit whole are sized to this grain.
 constexpr uint64_t kBudgetGrain = 1 << 16;
 
@@ -66,8 +69,7 @@ Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
   if (!base_ || !starts_) {  // the address space went between sizing and reserving: no heap
     budget_ = 0;
   }
-  // Only a heap that grows past its first grain is filled ahead.
-  if (budget_ > kCommitGrain) filler_ = std::make_unique<posix::PageFiller>(base_);
+  if (budget_ > kFillAheadFrom) filler_ = std::make_unique<posix::PageFiller>(base_);
   free_total_ = budget_;
   if (budget_) free_.push_back({0, budget_});
 }
@@ -90,15 +92,18 @@ bool Heap::Commit(uint32_t end) {
   }
   // Past the first grain (which a small program never leaves, and where it takes only the
   // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
-  // page as the blocks placed in it are first written; and the next grain is filled ahead, so
-  // that the blocks placed in it find its pages ready.
+  // page as the blocks placed in it are first written; and in a heap grown past a few grains the
+  // next grain is filled ahead, so that the blocks placed in it find its pages ready.
   const bool fill = committed_ >= kCommitGrain;
-  if (!(fill && filler_->Filled(committed_, to)) &&
+  const bool ahead = filler_ && committed_ >= kFillAheadFrom;
+  if (!(ahead && filler_->Filled(committed_, to)) &&
       !posix::MakeUsable(base_ + committed_, to - committed_, fill)) {
     return false;
   }
   committed_ = to;
-  if (fill) filler_->Ask(to, std::min<size_t>(size_t{to} + kCommitGrain, budget_));
+  if (filler_ && to >= kFillAheadFrom) {
+    filler_->Ask(to, std::min<size_t>(size_t{to} + kCommitGrain, budget_));
+  }
   return true;
 }
 

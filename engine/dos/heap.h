@@ -44,8 +44,8 @@ class Heap {
     uint32_t size;
   };
   // Makes the pages of blocks up to `end` usable (and of their bits in the map), a grain at a
-  // time; false when the host cannot commit them. Past the first grain, the grain after them is
-  // filled ahead meanwhile.
+  // time; false when the host cannot commit them. Once the heap has grown past a few grains, the
+  // grain after them is filled ahead meanwhile.
   bool Commit(uint32_t end);
   // The heap ends where its usable pages end: the free space past them is given up.
   void StopGrowing();
