@@ -113,6 +113,10 @@ void LoadSecondFile(LintarState& s, SearchMethod search) {
     s.Index.Clear();
     OpenText(s.File2);
     IoCheck();
+    // The searches confirm their matches in the second file mapped: mapped whole now, the
+    // reading that indexes it finds its pages there instead of bringing in and letting go each
+    // part that the searches then need again.
+    if (indexed && s.MapSecondFile) MapForPositions(s.File2);
     // Without the index and its plans (no memory for them) the searches read the file again
     // from its start.
     if (indexed &&
