@@ -81,7 +81,7 @@ class ReadAsFoundTest : public TempTree {
   // `n` files dir/f000 ... of n different sizes, each holding its own name over and over.
   void ManyFiles(int n) {
     for (int i = 0; i < n; ++i) {
-      char name[8];
+      char name[16];  // room for any int
       std::snprintf(name, sizeof name, "f%03d", i);
       std::string content;
       for (int k = 0; k <= i; ++k) content += name;
