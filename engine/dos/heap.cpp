@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/host/posix/address_space.h"
+#include "engine/host/posix/page_filler.h"
 
 namespace vorn {
 namespace {

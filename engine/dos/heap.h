@@ -12,9 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/host/posix/page_filler.h"
-
 namespace vorn {
+namespace posix {
+class PageFiller;
+}
 
 class Heap {
  public:

@@ -31,19 +31,27 @@ inline constexpr auto kEndsMappedText = [] {
 // The number of bytes of [p, p + n) before the first CR, LF or Ctrl-Z (or, with `kStopAtNul`,
 // NUL); n when there is none. Sixteen bytes at a time where the processor can: this is the
 // per-byte path of every text read.
+#if defined(__SSE2__)
+// The bytes of [p, p + 16) that end text, as bit i for byte i.
+template <bool kStopAtNul>
+inline uint32_t TextStops16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kCtrlZ))));
+  if constexpr (kStopAtNul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+}
+#endif
+
 template <bool kStopAtNul = false>
 inline size_t TextRunLength(const char* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
   for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_cmpeq_epi8(v, ctrl_z));
-    if constexpr (kStopAtNul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(mask));
+    if (uint32_t mask = TextStops16<kStopAtNul>(p + i)) {
+      return i + static_cast<size_t>(__builtin_ctz(mask));
+    }
   }
 #endif
   const auto& stops = kStopAtNul ? kEndsMappedText : kEndsText;
@@ -57,16 +65,7 @@ template <bool kStopAtNul = false>
 inline uint64_t TextStops64(const char* p) {
   uint64_t stops = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-  for (int i = 0; i < 64; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_cmpeq_epi8(v, ctrl_z));
-    if constexpr (kStopAtNul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    stops |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(hit))} << i;
-  }
+  for (int i = 0; i < 64; i += 16) stops |= uint64_t{TextStops16<kStopAtNul>(p + i)} << i;
 #else
   const auto& ends = kStopAtNul ? kEndsMappedText : kEndsText;
   for (int i = 0; i < 64; ++i) stops |= uint64_t{ends[static_cast<uint8_t>(p[i])]} << i;
