@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-#include <iterator>
 
 #include "engine/host/posix/address_space.h"
 #include "engine/host/posix/page_filler.h"
@@ -27,6 +25,11 @@ size_t RoundUp(size_t n, size_t to) {
 // The map of block starts: a bit per byte, and one word more for the bit at the budget's end.
 size_t MapBytes(uint64_t budget) {
   return (budget / 64 + 1) * sizeof(uint64_t);
+}
+
+// The map of the map's words that hold a start: a bit per word of it.
+size_t WordsBytes(uint64_t budget) {
+  return MapBytes(MapBytes(budget) / sizeof(uint64_t));
 }
 
 // The program's own memory beside the heap that does not grow with it (file buffers, a batch of
@@ -67,7 +70,9 @@ Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
   map_bytes_ = MapBytes(budget_);
   base_ = static_cast<uint8_t*>(posix::Reserve(reserved_));
   starts_ = static_cast<uint64_t*>(posix::Reserve(map_bytes_));
-  if (!base_ || !starts_) {  // the address space went between sizing and reserving: no heap
+  words_bytes_ = WordsBytes(budget_);
+  start_words_ = static_cast<uint64_t*>(posix::Reserve(words_bytes_));
+  if (!base_ || !starts_ || !start_words_) {  // the address space went between sizing and reserving: no heap
     budget_ = 0;
   }
   if (budget_ > kFillAheadFrom) filler_ = std::make_unique<posix::PageFiller>(base_);
@@ -79,6 +84,7 @@ Heap::~Heap() {
   filler_.reset();
   if (base_) posix::Release(base_, reserved_);
   if (starts_) posix::Release(starts_, map_bytes_);
+  if (start_words_) posix::Release(start_words_, words_bytes_);
 }
 
 bool Heap::Commit(uint32_t end) {
@@ -90,6 +96,14 @@ bool Heap::Commit(uint32_t end) {
       return false;
     }
     map_committed_ = map_to;
+  }
+  const size_t words_to = std::min(RoundUp(WordsBytes(to), posix::PageBytes()), words_bytes_);
+  if (words_to > words_committed_) {
+    if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(start_words_) + words_committed_,
+                           words_to - words_committed_)) {
+      return false;
+    }
+    words_committed_ = words_to;
   }
   // Past the first grain (which a small program never leaves, and where it takes only the
   // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
@@ -127,23 +141,33 @@ uint32_t Heap::LargestFreeBlock() const {
   return largest;
 }
 
-uint32_t Heap::NextBit(const uint64_t* map, uint32_t from, uint32_t to) const {
+void Heap::FlipStart(uint32_t offset) {
+  const uint32_t w = offset >> 6;
+  starts_[w] ^= uint64_t{1} << (offset & 63);
+  const uint64_t word_bit = uint64_t{1} << (w & 63);
+  if (starts_[w]) {
+    start_words_[w >> 6] |= word_bit;
+  } else {
+    start_words_[w >> 6] &= ~word_bit;
+  }
+}
+
+uint32_t Heap::NextStart(uint32_t from, uint32_t to) const {
   if (from >= to) return to;
-  uint32_t w = from >> 6;
-  if (uint64_t word = map[w] >> (from & 63)) {
+  const uint32_t w = from >> 6;
+  if (uint64_t word = starts_[w] >> (from & 63)) {
     return std::min(to, from + static_cast<uint32_t>(std::countr_zero(word)));
   }
-  // A release looks through every byte of its block, a thousand words for the largest, and
-  // finds them clear: memcmp tells that fastest. Bits past `to` in the last word count as `to`.
-  static constexpr uint64_t kClear[(Heap::kMaxBlock >> 6) + 2] = {};
-  const uint32_t end = ((to - 1) >> 6) + 1;
-  ++w;
-  if (w < end && end - w <= std::size(kClear) &&
-      std::memcmp(map + w, kClear, (end - w) * sizeof(uint64_t)) == 0) {
-    return to;
-  }
-  for (; w < end; ++w) {
-    if (map[w]) return std::min(to, w * 64 + static_cast<uint32_t>(std::countr_zero(map[w])));
+  // The words after the first that hold a start, up to the one holding `to - 1`; a start past
+  // `to` in that last word counts as `to`.
+  const uint32_t first = w + 1, end = ((to - 1) >> 6) + 1;
+  for (uint32_t s = first >> 6; first < end && s <= (end - 1) >> 6; ++s) {
+    uint64_t busy = start_words_[s];
+    if (s == first >> 6) busy &= ~uint64_t{0} << (first & 63);
+    if (!busy) continue;
+    const uint32_t word = s * 64 + static_cast<uint32_t>(std::countr_zero(busy));
+    if (word >= end) return to;
+    return std::min(to, word * 64 + static_cast<uint32_t>(std::countr_zero(starts_[word])));
   }
   return to;
 }
@@ -162,7 +186,7 @@ void* Heap::TryGet(uint32_t size) {
     s.size -= size;
     if (s.size == 0) free_.erase(free_.begin() + static_cast<long>(i));
     free_total_ -= size;
-    Flip(starts_, offset);
+    FlipStart(offset);
     return base_ + offset;
   }
   return nullptr;
@@ -180,9 +204,9 @@ bool Heap::Release(void* block, uint32_t size) {
   // next block, the next free span or the budget's end.
   const uint32_t end = offset + size;
   const uint32_t free_from = next == free_.end() ? budget_ : next->offset;
-  if (free_from < end || NextBit(starts_, offset + 1, end) != end) return false;
+  if (free_from < end || NextStart(offset + 1, end) != end) return false;
   if (end != free_from && end != budget_ && !Bit(starts_, end)) return false;
-  Flip(starts_, offset);
+  FlipStart(offset);
   free_total_ += size;
   bool joins_prev = next != free_.begin() && (next - 1)->offset + (next - 1)->size == offset;
   bool joins_next = next != free_.end() && offset + size == next->offset;

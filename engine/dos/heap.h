@@ -57,11 +57,13 @@ class Heap {
   size_t reserved_;         // bytes of the range at base_
   uint32_t committed_ = 0;  // [base_, base_ + committed_) is usable
   size_t map_committed_ = 0;
+  size_t words_committed_ = 0;
   std::unique_ptr<posix::PageFiller> filler_;  // ends before the range is given back
   bool Bit(const uint64_t* map, uint32_t i) const { return (map[i >> 6] >> (i & 63)) & 1; }
-  void Flip(uint64_t* map, uint32_t i) { map[i >> 6] ^= uint64_t{1} << (i & 63); }
-  // The first set bit of `map` in [from, to), or `to`.
-  uint32_t NextBit(const uint64_t* map, uint32_t from, uint32_t to) const;
+  // Flips the start bit of the block at `offset`, and keeps `start_words_` in step.
+  void FlipStart(uint32_t offset);
+  // The first block start in [from, to), or `to`.
+  uint32_t NextStart(uint32_t from, uint32_t to) const;
 
   std::vector<Span> free_;  // sorted by offset, never adjacent
   // Live blocks, without a host allocation per block: a bit at each block's first byte. The
@@ -70,6 +72,11 @@ class Heap {
   // the pages in use cost memory: one bit per byte in use.
   uint64_t* starts_;
   size_t map_bytes_;
+  // A bit for each word of `starts_`, set while that word has a block start in it: a release
+  // looks for starts inside its block through a sixty-fourth of the words (16 for the largest
+  // block instead of 1024). Reserved and committed like `starts_`.
+  uint64_t* start_words_;
+  size_t words_bytes_;
 };
 
 }  // namespace vorn

@@ -128,6 +128,31 @@ TEST(HeapTest, AReleaseTooLongFindsTheNextBlockWhereverItBegins) {
   }
 }
 
+// The same for large blocks, whose next block begins thousands of words of the map after their
+// start: before, at and after each 4096 bytes (a word of the map's own map), from starts moved
+// by a block before them; and a block freed and taken again inside the span looked through.
+TEST(HeapTest, AReleaseTooLongFindsTheNextBlockPastLargeBlocks) {
+  for (uint32_t before : {0u, 1u, 63u, 64u, 4000u, 4095u, 4096u, 4097u}) {
+    for (uint32_t size : {4031u, 4032u, 4033u, 4095u, 4096u, 4097u, 8191u, 8193u, 65534u, 65535u}) {
+      Heap heap(300000);
+      if (before) {
+        ASSERT_NE(heap.TryGet(before), nullptr);
+      }
+      void* a = heap.TryGet(size);
+      void* next = heap.TryGet(10);
+      ASSERT_NE(next, nullptr);
+      EXPECT_FALSE(heap.Release(a, size + 1)) << before << " " << size;
+      EXPECT_FALSE(heap.Release(a, size + 10)) << before << " " << size;
+      ASSERT_TRUE(heap.Release(a, size)) << before << " " << size;
+      // The block taken again where `a` was, its start cleared and set again.
+      a = heap.TryGet(size);
+      EXPECT_FALSE(heap.Release(a, size + 1)) << before << " " << size;
+      ASSERT_TRUE(heap.Release(next, 10));
+      EXPECT_TRUE(heap.Release(a, size)) << before << " " << size;
+    }
+  }
+}
+
 TEST(HeapTest, AgreesWithARecordOfLiveBlocksOnRandomUse) {
   constexpr uint32_t kBudget = 20000;
   Heap heap(kBudget);
