@@ -1,6 +1,8 @@
 // Integers and fixed-notation reals as right-aligned DOS number text.
 #include "engine/cells/number_text.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,30 +17,54 @@ int PadLeft(const char* digits, int length, int width, char* out) {
   return pad + length;
 }
 
+// "00" to "99": the figures of every file are written again after it, two digits a division.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of `n`, at least `least` of them (zeros in front), ending just before
+// `end`; returns where they begin. Pre: the 20 bytes before `end` (and `least` of them) are room.
+char* DigitsBefore(uint64_t n, int least, char* end) {
+  char* p = end;
+  while (n >= 100) {
+    const auto pair = static_cast<unsigned>(n % 100);
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * pair], 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * n], 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  while (end - p < least) *--p = '0';
+  return p;
+}
+
 // The digits of `magnitude`, with a minus before them when `negative`, right-aligned in `width`.
 int FormatDigits(uint64_t magnitude, bool negative, int width, char* out) {
   char digits[24];
-  int pos = sizeof digits;
-  do {
-    digits[--pos] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) digits[--pos] = '-';
+  char* const end = digits + sizeof digits;
+  char* p = DigitsBefore(magnitude, 1, end);
+  if (negative) *--p = '-';
   if (width > 255) width = 255;
-  return PadLeft(digits + pos, static_cast<int>(sizeof digits) - pos, width, out);
+  return PadLeft(p, static_cast<int>(end - p), width, out);
 }
 
-// Writes the decimal digits of `n` into `out`, at least `least` of them (zeros in front);
-// returns their count.
+// Writes the decimal digits of `n` into `out`, at least `least` (at most 20) of them (zeros in
+// front); returns their count.
 int Digits(uint64_t n, int least, char* out) {
   char digits[24];
-  int pos = sizeof digits;
-  do {
-    digits[--pos] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0 || static_cast<int>(sizeof digits) - pos < least);
-  int length = static_cast<int>(sizeof digits) - pos;
-  std::memcpy(out, digits + pos, length);
+  char* const end = digits + sizeof digits;
+  const char* p = DigitsBefore(n, least, end);
+  int length = static_cast<int>(end - p);
+  std::memcpy(out, p, length);
   return length;
 }
 
@@ -74,9 +100,13 @@ bool RoundedUnits(double magnitude, int decimals, uint64_t* units) {
   if (decimals > kFastDecimals) return false;
   const uint64_t scale = kPowersOfTen[decimals + 1];
   if (!(magnitude < 1e18 / static_cast<double>(scale))) return false;
-  int exponent = 0;
-  auto mantissa = static_cast<uint64_t>(std::ldexp(std::frexp(magnitude, &exponent), 53));
-  exponent -= 53;
+  // The double's own fields: a normal one is (2^52 + fraction) * 2^(field - 1075), a
+  // subnormal one fraction * 2^-1074.
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const auto field = static_cast<int>(bits >> 52 & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t mantissa = field ? fraction | uint64_t{1} << 52 : fraction;
+  const int exponent = field ? field - 1075 : -1074;
   unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * scale;
   if (exponent >= 0) {
     scaled <<= exponent;

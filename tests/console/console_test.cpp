@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -305,6 +307,33 @@ TEST(Console, NumberFields) {
     WriteText("]");
     EXPECT_EQ(tm.RowText(1).substr(0, c.text.size() + 3), "[" + c.text + "] ");
   }
+}
+
+// Every integer as all its digits, at each count of digits (around each power of ten), the
+// ends of the 64-bit range and random ones, in fields narrower and wider than the digits.
+TEST(Console, IntegersAreWrittenWithAllTheirDigits) {
+  std::vector<int64_t> values = {0, 1, -1, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10) {
+    for (int64_t v : {p - 1, p, p + 1, 10 * p - 1, -p, -(p + 1)}) values.push_back(v);
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(static_cast<int64_t>(random() >> (random() % 64)) * (i % 3 ? 1 : -1));
+  }
+  for (int64_t v : values) {
+    for (int width : {0, 1, 5, 9, 21, 300}) {
+      const std::string digits = std::to_string(v);
+      const size_t shown = std::max(digits.size(), static_cast<size_t>(std::min(width, 255)));
+      const std::string want = std::string(shown - digits.size(), ' ') + digits;
+      char out[kNumberTextMax];
+      ASSERT_EQ(std::string(out, FormatInt(v, width, out)), want) << v << " " << width;
+      if (v >= 0) {
+        ASSERT_EQ(std::string(out, FormatUnsigned(static_cast<uint64_t>(v), width, out)), want);
+      }
+    }
+  }
+  char out[kNumberTextMax];
+  EXPECT_EQ(std::string(out, FormatUnsigned(UINT64_MAX, 0, out)), "18446744073709551615");
 }
 
 // A real rounded half away from zero on its exact binary value, from its full decimal
