@@ -12,6 +12,45 @@ static_assert(sizeof(Cell) == 2 && offsetof(Cell, attr) == 1, "a cell is its cha
 
 std::atomic<bool> Screen::draw_due{false};
 
+namespace {
+
+// The length of the run of glyphs that `text` begins with, at most `limit`: up to its first
+// control byte. Eight bytes at a time while none of them is below 14 (every control byte is).
+int GlyphRun(const char* text, int limit) {
+  int n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; n + 8 <= limit; n += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, text + n, sizeof eight);
+      if ((eight - 0x0E0E0E0E0E0E0E0E) & ~eight & 0x8080808080808080) break;
+    }
+  }
+  while (n < limit && !Screen::IsControl(static_cast<uint8_t>(text[n]))) ++n;
+  return n;
+}
+
+// The `n` glyphs of `text` into the cells from `out` on, in `attr`.
+void PutGlyphs(Cell* out, const char* text, int n, uint8_t attr) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four glyphs at a time: each byte of `text` spread to the low byte of a cell, the
+    // attribute in every high byte.
+    const uint64_t attrs = attr * uint64_t{0x0100010001000100};
+    for (; i + 4 <= n; i += 4) {
+      uint32_t glyphs;
+      std::memcpy(&glyphs, text + i, sizeof glyphs);
+      uint64_t g = glyphs;
+      g = (g | g << 16) & 0x0000FFFF0000FFFF;
+      g = (g | g << 8) & 0x00FF00FF00FF00FF;
+      g |= attrs;
+      std::memcpy(out + i, &g, sizeof g);
+    }
+  }
+  for (; i < n; ++i) out[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+
+}  // namespace
+
 Screen::Screen(int rows) : rows_(rows), win_y2_(rows) {
   for (Cell& c : cells_) c = Cell{' ', kStartAttr};
 }
@@ -83,11 +122,8 @@ void Screen::Write(std::string_view text) {
     Cell* out = &cells_[(cur_y_ - 1) * kColumns + (cur_x_ - 1)];
     const int room = win_x2_ - cur_x_ + 1;
     const int limit = end - p < room ? static_cast<int>(end - p) : room;
-    int n = 0;
-    while (n < limit && !IsControl(static_cast<uint8_t>(p[n]))) {
-      out[n] = Cell{static_cast<uint8_t>(p[n]), attr};
-      ++n;
-    }
+    const int n = GlyphRun(p, limit);
+    PutGlyphs(out, p, n, attr);
     p += n;
     cur_x_ += n;
     if (cur_x_ > win_x2_) {
@@ -135,22 +171,7 @@ void Screen::WriteWindowRow(std::string_view text) {
   Cell* out = &cells_[(cur_y_ - 1) * kColumns + (win_x1_ - 1)];
   const int n = static_cast<int>(text.size());
   const uint8_t attr = text_attr;
-  int i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Four glyphs at a time: each byte of `text` spread to the low byte of a cell, the
-    // attribute in every high byte.
-    const uint64_t attrs = attr * uint64_t{0x0100010001000100};
-    for (; i + 4 <= n; i += 4) {
-      uint32_t glyphs;
-      std::memcpy(&glyphs, text.data() + i, sizeof glyphs);
-      uint64_t g = glyphs;
-      g = (g | g << 16) & 0x0000FFFF0000FFFF;
-      g = (g | g << 8) & 0x00FF00FF00FF00FF;
-      g |= attrs;
-      std::memcpy(out + i, &g, sizeof g);
-    }
-  }
-  for (; i < n; ++i) out[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+  PutGlyphs(out, text.data(), n, attr);
   FillCells(out + n, win_x2_ - win_x1_ + 1 - n, Cell{' ', attr});
   cur_x_ = win_x1_ + n;
   AfterWrite();

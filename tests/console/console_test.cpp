@@ -197,6 +197,47 @@ TEST(Console, ARunOfOneGlyphIsWrittenAsItsTextIs) {
   }
 }
 
+// A text written at once is what writing each of its bytes alone writes: the runs of glyphs
+// between its control bytes (bell, backspace, line feed, carriage return), next to glyphs
+// below and above them (0 to 6, 9, 11, 12, 14), wrapping and scrolling in any window.
+TEST(Console, ATextIsWrittenAsItsBytesOneByOne) {
+  std::mt19937 random(23);
+  const uint8_t near_controls[] = {0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 127, 128, 141, 255};
+  for (int i = 0; i < 3000; ++i) {
+    const int x1 = 1 + random() % 80, y1 = 1 + random() % 25;
+    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (26 - y1);
+    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
+    std::string text(random() % (random() % 2 ? 40 : 300), ' ');
+    const unsigned sprinkled = 1 + random() % 40;  // one byte in this many is near a control
+    for (char& c : text) {
+      c = static_cast<char>(random() % sprinkled ? 32 + random() % 224
+                                                 : near_controls[random() % 15]);
+    }
+    TestMachine at_once, by_bytes;
+    for (TestMachine* tm : {&at_once, &by_bytes}) {
+      MachineScope scope(*tm->machine);
+      for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
+      }
+      SetWindow(x1, y1, x2, y2);
+      MoveCursor(col, row);
+      TextAttr = 0x1E;
+    }
+    at_once.screen().Write(text);
+    for (char c : text) by_bytes.screen().WriteChar(static_cast<uint8_t>(c));
+    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2
+                                    << " at " << col << "," << row << " length " << text.size());
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(at_once.screen().At(c, r), by_bytes.screen().At(c, r)) << c << "," << r;
+      }
+    }
+    ASSERT_EQ(at_once.screen().CursorScreenColumn(), by_bytes.screen().CursorScreenColumn());
+    ASSERT_EQ(at_once.screen().CursorScreenRow(), by_bytes.screen().CursorScreenRow());
+    ASSERT_EQ(at_once.ScrolledOff(), by_bytes.ScrolledOff());
+  }
+}
+
 // A row of the window rewritten at once is what moving to its first column, writing the text
 // and clearing to the line end leave: the cells, their attributes and the cursor, in any window,
 // for texts of every glyph and length the row holds.
