@@ -75,7 +75,28 @@ bool FrameWin::OpenFrame(int left, int top, int width, int height, int fg, int b
   return true;
 }
 
-void FrameWin::DrawFrame() {
+bool FrameWin::DrawnWithin() const {
+  const Screen& screen = M().screen;
+  if (!screen.WindowIsWholeScreen() || Left < 1 || Left >= Right || Right > Screen::kColumns ||
+      Top < 1 || Top >= Bottom || Bottom > screen.Rows()) {
+    return false;
+  }
+  if (Right - Left <= 4) return true;
+  if (Left + Title.Length() + 3 > Right) return false;
+  for (int i = 0; i < Title.Length(); ++i) {
+    if (Screen::IsControl(Title[i])) return false;
+  }
+  return true;
+}
+
+bool FrameWin::DrawnAsBefore() const {
+  return !drawn_.empty() && drawn_left_ == Left && drawn_right_ == Right && drawn_top_ == Top &&
+         drawn_bottom_ == Bottom && drawn_fg_ == Fg && drawn_bg_ == Bg && drawn_title_ == Title;
+}
+
+// The interior, the border and the title (which a frame drawn within itself writes over no
+// shadow cell, whichever goes first).
+void FrameWin::DrawCells() {
   Screen& screen = M().screen;
   const Cell blank{' ', static_cast<uint8_t>(Bg * 17)};
   const int width = Right - Left + 1;
@@ -102,6 +123,10 @@ void FrameWin::DrawFrame() {
   WriteCharAt(Left, Bottom, 200);
   WriteCharAt(Right, Top, 187);
   if (Cell* corner = CellAt(screen, Right, Bottom)) *corner = Cell{188, attr};
+}
+
+void FrameWin::DrawShadow() {
+  Screen& screen = M().screen;
   if (Right < Screen::kColumns) {
     for (int r = Top + 1; r <= Bottom + 1; ++r) {
       if (Cell* cell = CellAt(screen, Right + 1, r)) cell->attr = kShadowAttr;
@@ -115,7 +140,41 @@ void FrameWin::DrawFrame() {
       if (Cell* cell = CellAt(screen, c + 1, Bottom + 1)) cell->attr = kShadowAttr;
     }
   }
-  if (Right - Left > 4) WriteAt(Left + 2, Top, " " + Title + " ");
+}
+
+void FrameWin::DrawFrame() {
+  if (!DrawnWithin()) {
+    DrawCells();
+    DrawShadow();
+    if (Right - Left > 4) WriteAt(Left + 2, Top, " " + Title + " ");
+    MoveCursor(Left + 2, Top + 1);
+    return;
+  }
+  Screen& screen = M().screen;
+  const int width = Right - Left + 1;
+  if (DrawnAsBefore()) {
+    const Cell* in = drawn_.data();
+    for (int r = Top; r <= Bottom; ++r, in += width) {
+      std::memcpy(&screen.At(Left, r), in, width * sizeof(Cell));
+    }
+    TextAttr = Fg + Bg * 16;
+  } else {
+    DrawCells();
+    if (Right - Left > 4) WriteAt(Left + 2, Top, " " + Title + " ");
+    drawn_.resize(static_cast<size_t>(width) * (Bottom - Top + 1));
+    Cell* out = drawn_.data();
+    for (int r = Top; r <= Bottom; ++r, out += width) {
+      std::memcpy(out, &screen.At(Left, r), width * sizeof(Cell));
+    }
+    drawn_left_ = Left;
+    drawn_right_ = Right;
+    drawn_top_ = Top;
+    drawn_bottom_ = Bottom;
+    drawn_fg_ = Fg;
+    drawn_bg_ = Bg;
+    drawn_title_ = Title;
+  }
+  DrawShadow();
   MoveCursor(Left + 2, Top + 1);
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "engine/cells/screen.h"
 #include "engine/cells/short_str.h"
 
 namespace vorn {
@@ -27,6 +29,22 @@ struct FrameWin {
   void DrawFrame();
   // Puts the saved cells back and releases the block; nothing for a frame that is not open.
   void CloseFrame();
+
+ private:
+  // Whether the frame's cells, from Left to Right and Top to Bottom, are all that its border,
+  // interior and title write: the window is the whole screen, the frame lies on it and its
+  // title ends by its right corner and moves no cursor.
+  bool DrawnWithin() const;
+  void DrawCells();
+  void DrawShadow();
+  bool DrawnAsBefore() const;
+
+  // A panel opened for every file is drawn the same each time: its cells as last drawn within
+  // itself, and what they were drawn from (the edges, colours and title); empty until then.
+  std::vector<Cell> drawn_;
+  uint8_t drawn_fg_ = 0, drawn_bg_ = 0, drawn_left_ = 0, drawn_right_ = 0, drawn_top_ = 0,
+          drawn_bottom_ = 0;
+  ShortStr drawn_title_;
 };
 
 // MoveCursor to col, row of the current window, then WriteText of `text`.

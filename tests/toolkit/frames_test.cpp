@@ -433,5 +433,49 @@ TEST(FrameCells, FramesAndBarsWriteWhatTheirStepsWriteCellByCell) {
   }
 }
 
+
+// One frame opened again and again, as a panel opened for every file is, in windows and on
+// screens of every kind: half the time as it was opened before, else with one of its edges,
+// colours or title (two of them of one length) changed. Each time it writes what the steps
+// write, whatever it was drawn as before.
+TEST(FrameCells, AFrameOpenedAgainWritesWhatItsStepsWriteEachTime) {
+  std::mt19937 random(23);
+  // The parts of an opening, each chosen by an index: the sides (left edge and width, in
+  // pairs that share a right edge), top, height, foreground, background and title.
+  const std::pair<int, int> sides[] = {{1, 80}, {3, 78}, {1, 30}, {3, 28}, {1, 5}, {2, 4}};
+  const int tops[] = {1, 20, 22}, heights[] = {3, 4}, fgs[] = {15, 14}, bgs[] = {2, 1};
+  const std::string titles[] = {"In Progress...", "In Progress..!", "", "Ti\rtle",
+                                std::string(60, 'L')};
+  const unsigned counts[] = {6, 3, 2, 2, 2, 5};
+  unsigned chosen[6] = {};
+  FrameWin frame;
+  for (int i = 0; i < 3000; ++i) {
+    if (random() % 2) {
+      const unsigned part = random() % 6;
+      chosen[part] = random() % counts[part];
+    }
+    const auto [left, width] = sides[chosen[0]];
+    const int top = tops[chosen[1]], height = heights[chosen[2]];
+    const int fg = fgs[chosen[3]], bg = bgs[chosen[4]];
+    const std::string& title = titles[chosen[5]];
+    TwoMachines two(random);
+    bool opened;
+    {
+      MachineScope scope(*two.toolkit->machine);
+      opened = frame.OpenFrame(left, top, width, height, fg, bg, title);
+    }
+    ASSERT_TRUE(opened);
+    FrameByCells by_cells;
+    {
+      MachineScope scope(*two.by_cells->machine);
+      by_cells.Open(left, top, width, height, fg, bg, title);
+    }
+    ASSERT_EQ(StateOf(two.toolkit->screen()), StateOf(two.by_cells->screen()))
+        << "opened at " << left << "," << top << " " << width << "x" << height << " colours "
+        << fg << "," << bg << " title " << title << " after " << i;
+    MachineScope scope(*two.toolkit->machine);
+    frame.CloseFrame();
+  }
+}
 }  // namespace
 }  // namespace vorn
