@@ -17,59 +17,9 @@ int PadLeft(const char* digits, int length, int width, char* out) {
   return pad + length;
 }
 
-// "00" to "99": the figures of every file are written again after it, two digits a division.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The decimal digits of `n`, at least `least` of them (zeros in front), ending just before
-// `end`; returns where they begin. Pre: the 20 bytes before `end` (and `least` of them) are room.
-char* DigitsBefore(uint64_t n, int least, char* end) {
-  char* p = end;
-  while (n >= 100) {
-    const auto pair = static_cast<unsigned>(n % 100);
-    n /= 100;
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * pair], 2);
-  }
-  if (n >= 10) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * n], 2);
-  } else {
-    *--p = static_cast<char>('0' + n);
-  }
-  while (end - p < least) *--p = '0';
-  return p;
-}
-
-// The digits of `magnitude`, with a minus before them when `negative`, right-aligned in `width`.
-int FormatDigits(uint64_t magnitude, bool negative, int width, char* out) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* p = DigitsBefore(magnitude, 1, end);
-  if (negative) *--p = '-';
-  if (width > 255) width = 255;
-  return PadLeft(p, static_cast<int>(end - p), width, out);
-}
-
-// Writes the decimal digits of `n` into `out`, at least `least` (at most 20) of them (zeros in
-// front); returns their count.
-int Digits(uint64_t n, int least, char* out) {
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  const char* p = DigitsBefore(n, least, end);
-  int length = static_cast<int>(end - p);
-  std::memcpy(out, p, length);
-  return length;
-}
-
 constexpr int kFastDecimals = 17;
-constexpr uint64_t kPowersOfTen[kFastDecimals + 2] = {
+// Every power of ten that a uint64_t holds.
+constexpr uint64_t kPowersOfTen[20] = {
     1,
     10,
     100,
@@ -89,7 +39,77 @@ constexpr uint64_t kPowersOfTen[kFastDecimals + 2] = {
     10000000000000000,
     100000000000000000,
     1000000000000000000,
+    10000000000000000000u,
 };
+
+// "00" to "99": the figures of every file are written again after it, two digits a division.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The count of decimal digits of `n`, 1 for 0 (taken as 1, which every power of ten above 1
+// compares with as 0 does): the bit width times log10(2), in 1233/4096, is that count or one
+// less than it.
+int DigitCount(uint64_t n) {
+  n |= 1;
+  const int below = std::bit_width(n) * 1233 >> 12;
+  return below + (n >= kPowersOfTen[below] ? 1 : 0);
+}
+
+// `n` blanks from `out` on, in a few stores (the last ones overlapping) instead of a call: the
+// fields of these figures are a few cells wide.
+void Blanks(char* out, int n) {
+  static constexpr char kEight[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (n >= 8) {
+    for (int i = 0; i + 8 <= n; i += 8) std::memcpy(out + i, kEight, 8);
+    std::memcpy(out + n - 8, kEight, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, kEight, 4);
+    std::memcpy(out + n - 4, kEight, 4);
+  } else if (n >= 2) {
+    std::memcpy(out, kEight, 2);
+    std::memcpy(out + n - 2, kEight, 2);
+  } else if (n == 1) {
+    *out = ' ';
+  }
+}
+
+// The decimal digits of `n`, at least `least` of them (zeros in front), ending just before
+// `end`; returns where they begin.
+char* DigitsBefore(uint64_t n, int least, char* end) {
+  char* p = end;
+  while (n >= 100) {
+    const auto pair = static_cast<unsigned>(n % 100);
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * pair], 2);
+  }
+  if (n >= 10) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * n], 2);
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  while (end - p < least) *--p = '0';
+  return p;
+}
+
+// The digits of `magnitude`, with a minus before them when `negative`, right-aligned in `width`,
+// written where they stand.
+int FormatDigits(uint64_t magnitude, bool negative, int width, char* out) {
+  const int length = DigitCount(magnitude) + (negative ? 1 : 0);
+  if (width > 255) width = 255;
+  const int pad = width > length ? width - length : 0;
+  Blanks(out, pad);
+  char* digits = DigitsBefore(magnitude, 1, out + pad + length);
+  if (negative) digits[-1] = '-';
+  return pad + length;
+}
 
 // The exact binary value of `magnitude` (finite, not negative) rounded half away from zero to
 // `decimals` decimals, as an integer count of units of the last decimal, when it and the digit
@@ -140,15 +160,18 @@ int FormatReal(double value, int width, int decimals, char* out) {
   bool negative = std::signbit(value);
   // A program writes its figures again for every file it reads: they take the short way.
   if (uint64_t units; RoundedUnits(std::fabs(value), decimals, &units)) {
-    char text[kNumberTextMax];
-    int t = 0;
-    if (negative) text[t++] = '-';
-    t += Digits(units / kPowersOfTen[decimals], 1, text + t);
+    const uint64_t whole = units / kPowersOfTen[decimals];
+    const int length = (negative ? 1 : 0) + DigitCount(whole) + (decimals ? 1 + decimals : 0);
+    const int pad = width > length ? width - length : 0;
+    Blanks(out, pad);
+    char* p = out + pad + length;
     if (decimals) {
-      text[t++] = '.';
-      t += Digits(units % kPowersOfTen[decimals], decimals, text + t);
+      p = DigitsBefore(units % kPowersOfTen[decimals], decimals, p);
+      *--p = '.';
     }
-    return PadLeft(text, t, width, out);
+    p = DigitsBefore(whole, 1, p);
+    if (negative) p[-1] = '-';
+    return pad + length;
   }
   // glibc prints the exact decimal expansion of a double; with 45 digits beyond the ones kept,
   // the digit after the last kept one decides the rounding exactly for every value these

@@ -72,7 +72,8 @@ Heap::Heap(uint32_t budget_bytes) : budget_(GrantedBudget(budget_bytes)) {
   starts_ = static_cast<uint64_t*>(posix::Reserve(map_bytes_));
   words_bytes_ = WordsBytes(budget_);
   start_words_ = static_cast<uint64_t*>(posix::Reserve(words_bytes_));
-  if (!base_ || !starts_ || !start_words_) {  // the address space went between sizing and reserving: no heap
+  // The address space went between sizing and reserving: no heap.
+  if (!base_ || !starts_ || !start_words_) {
     budget_ = 0;
   }
   if (budget_ > kFillAheadFrom) filler_ = std::make_unique<posix::PageFiller>(base_);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -152,6 +153,46 @@ TEST(Console, ScrollOfASubWindowLeavesTheRestAlone) {
   EXPECT_TRUE(tm.ScrolledOff().empty());
   EXPECT_EQ(CursorColumn(), 5);
   EXPECT_EQ(CursorRow(), 3);
+}
+
+// A scroll moves every row of the window up by one and blanks its last row in TextAttr; every
+// cell outside the window, beside it too, keeps what it held. Windows of every width and
+// height, on screens of every height.
+TEST(Console, AScrollMovesTheWindowsRowsAndNothingElse) {
+  std::mt19937 random(24);
+  for (int i = 0; i < 2000; ++i) {
+    const int rows = std::array{25, 43, 50}[random() % 3];
+    TestMachine tm(rows);
+    MachineScope scope(*tm.machine);
+    const int x1 = random() % 2 ? 1 + random() % 80 : 1 + random() % 6;
+    const int x2 =
+        random() % 2 ? x1 + random() % (81 - x1) : 80 - random() % (81 - x1 > 6 ? 6 : 81 - x1);
+    const int y1 = 1 + random() % rows, y2 = y1 + random() % (rows + 1 - y1);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        tm.screen().At(c, r) = Cell{static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+      }
+    }
+    std::vector<Cell> want;
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        const bool inside = c >= x1 && c <= x2 && r >= y1 && r <= y2;
+        want.push_back(!inside  ? tm.screen().At(c, r)
+                       : r < y2 ? tm.screen().At(c, r + 1)
+                                : Cell{' ', 0x5A});
+      }
+    }
+    SetWindow(x1, y1, x2, y2);
+    MoveCursor(1, y2 - y1 + 1);
+    TextAttr = 0x5A;
+    WriteLineEnd();
+    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(tm.screen().At(c, r), want[(r - 1) * 80 + (c - 1)]) << c << "," << r;
+      }
+    }
+  }
 }
 
 TEST(Console, ScrollOfTheWholeScreenPassesTheTopRowOn) {
@@ -350,12 +391,17 @@ TEST(Console, NumberFields) {
   }
 }
 
-// Every integer as all its digits, at each count of digits (around each power of ten), the
-// ends of the 64-bit range and random ones, in fields narrower and wider than the digits.
+// Every integer as all its digits, at each count of digits (around each power of ten and of
+// two), the ends of the 64-bit range and random ones, in fields narrower and wider than the digits.
 TEST(Console, IntegersAreWrittenWithAllTheirDigits) {
   std::vector<int64_t> values = {0, 1, -1, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10) {
     for (int64_t v : {p - 1, p, p + 1, 10 * p - 1, -p, -(p + 1)}) values.push_back(v);
+  }
+  for (int k = 1; k < 63; ++k) {
+    for (int64_t v : {(int64_t{1} << k) - 1, int64_t{1} << k, -(int64_t{1} << k)}) {
+      values.push_back(v);
+    }
   }
   std::mt19937_64 random(7);
   for (int i = 0; i < 2000; ++i) {
@@ -373,8 +419,13 @@ TEST(Console, IntegersAreWrittenWithAllTheirDigits) {
       }
     }
   }
-  char out[kNumberTextMax];
-  EXPECT_EQ(std::string(out, FormatUnsigned(UINT64_MAX, 0, out)), "18446744073709551615");
+  for (uint64_t v : {uint64_t{9999999999999999999u}, uint64_t{10000000000000000000u},
+                     uint64_t{1} << 63, uint64_t{UINT64_MAX}}) {
+    char out[kNumberTextMax];
+    const std::string digits = std::to_string(v);
+    EXPECT_EQ(std::string(out, FormatUnsigned(v, 22, out)),
+              std::string(22 - digits.size(), ' ') + digits);
+  }
 }
 
 // A real rounded half away from zero on its exact binary value, from its full decimal

@@ -433,7 +433,6 @@ TEST(FrameCells, FramesAndBarsWriteWhatTheirStepsWriteCellByCell) {
   }
 }
 
-
 // One frame opened again and again, as a panel opened for every file is, in windows and on
 // screens of every kind: half the time as it was opened before, else with one of its edges,
 // colours or title (two of them of one length) changed. Each time it writes what the steps
@@ -471,8 +470,8 @@ TEST(FrameCells, AFrameOpenedAgainWritesWhatItsStepsWriteEachTime) {
       by_cells.Open(left, top, width, height, fg, bg, title);
     }
     ASSERT_EQ(StateOf(two.toolkit->screen()), StateOf(two.by_cells->screen()))
-        << "opened at " << left << "," << top << " " << width << "x" << height << " colours "
-        << fg << "," << bg << " title " << title << " after " << i;
+        << "opened at " << left << "," << top << " " << width << "x" << height << " colours " << fg
+        << "," << bg << " title " << title << " after " << i;
     MachineScope scope(*two.toolkit->machine);
     frame.CloseFrame();
   }
