@@ -79,12 +79,30 @@ void Screen::ScrollWindowUp() {
     if (observer_) observer_->RowScrolledOff(Row(1));
     ++whole_screen_scrolls_;
   }
-  int width = win_x2_ - win_x1_ + 1;
-  for (int y = win_y1_; y < win_y2_; ++y) {
-    std::memmove(&At(win_x1_, y), &At(win_x1_, y + 1), width * sizeof(Cell));
+  const int width = win_x2_ - win_x1_ + 1;
+  const int beside = kColumns - width;  // the cells between one row of the window and the next
+  const int moved = win_y2_ - win_y1_;  // rows moving up
+  if (beside <= kMostBeside) {
+    // The rows in one move, the few cells beside the window between them put back after it: a
+    // table scrolled in a window of nearly the screen's width moves one block instead of row
+    // after row.
+    Cell kept[kMaxRows * kMostBeside];
+    for (int y = win_y1_; y < win_y2_ - 1; ++y) {
+      std::memcpy(kept + (y - win_y1_) * beside, &At(win_x2_ + 1, y), beside * sizeof(Cell));
+    }
+    if (moved > 0) {
+      std::memmove(&At(win_x1_, win_y1_), &At(win_x1_, win_y1_ + 1),
+                   (static_cast<size_t>(moved - 1) * kColumns + width) * sizeof(Cell));
+    }
+    for (int y = win_y1_; y < win_y2_ - 1; ++y) {
+      std::memcpy(&At(win_x2_ + 1, y), kept + (y - win_y1_) * beside, beside * sizeof(Cell));
+    }
+  } else {
+    for (int y = win_y1_; y < win_y2_; ++y) {
+      std::memmove(&At(win_x1_, y), &At(win_x1_, y + 1), width * sizeof(Cell));
+    }
   }
-  Cell blank{' ', text_attr};
-  for (int x = win_x1_; x <= win_x2_; ++x) At(x, win_y2_) = blank;
+  FillCells(&At(win_x1_, win_y2_), width, Cell{' ', text_attr});
 }
 
 void Screen::LineFeed() {

@@ -112,6 +112,8 @@ class Screen {
   }
   void LineFeed();
   void ScrollWindowUp();
+  // A window at most this many cells narrower than the screen scrolls in one move.
+  static constexpr int kMostBeside = 8;
   void Control(uint8_t c);
   void AfterWrite() {
     if (draw_due.load(std::memory_order_relaxed) && observer_) observer_->DrawDue();
