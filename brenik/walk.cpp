@@ -26,7 +26,8 @@ bool ListingGoesOn(int code) {
 // gives the directory's subdirectories up.
 int StartListing(Brenik& b, const ShortStr& relative_path, SearchEntry& entry) {
   while (true) {
-    FindFirst(TestPath(b, relative_path, "*.*"), kListAttrs, entry);
+    FindFirst(TestPath(b, relative_path, "*.*"), kListAttrs, entry,
+              FoundFiles::kLookedAtThenSearchedAgain);
     int code = SearchResult();
     if (ListingGoesOn(code)) return code;
     // The dialog names only the code; a user who does not see it is told which directory.

@@ -43,11 +43,13 @@ constexpr uint8_t kAttrDirectory = 16;
 constexpr uint8_t kAttrArchive = 32;
 
 
-// What a search's caller does with the files it finds: looks at their entries only, or opens
-// each one and reads it right after finding it. For such a caller the search opens a regular file
-// of its directory as it finds it, and the open of that file that follows takes it, as found,
-// instead of looking its whole path up again.
-enum class FoundFiles { kLookedAt, kRead };
+// What a search's caller does with the files it finds: looks at their entries only; looks at
+// them and, once it has gone through them all, searches the same directory again (then the next
+// search reads what this one read of the directory, while the directory has not changed since);
+// or opens each one and reads it right after finding it. For that last caller the search opens
+// a regular file of its directory as it finds it, and the open of that file that follows takes
+// it, as found, instead of looking its whole path up again.
+enum class FoundFiles { kLookedAt, kLookedAtThenSearchedAgain, kRead };
 
 void FindFirst(std::string_view dos_pattern, uint8_t attr_mask, SearchEntry& entry,
                FoundFiles found = FoundFiles::kLookedAt);

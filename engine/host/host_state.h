@@ -14,6 +14,7 @@
 #include "engine/dos/machine.h"
 #include "engine/host/files/dos_path.h"
 #include "engine/host/files/text_spool.h"
+#include "engine/host/search/kept_listing.h"
 
 namespace vorn {
 
@@ -35,6 +36,9 @@ struct HostState : HostPart {
   uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   int ahead_threads = 0;                // the most threads such a pool read with
   uint64_t files_taken_ahead = 0;       // files found that a search had opened ahead
+  // The listing a search kept for the next search of its directory; any search takes it.
+  std::unique_ptr<KeptListing> kept_listing;
+  uint64_t listings_kept_used = 0;  // searches that read a kept listing
 };
 
 // The host part of `m`, installed on first use.

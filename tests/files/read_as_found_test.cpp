@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,87 @@ TEST_F(ReadAsFoundTest, FilesOpenedAheadAndNotTakenAreClosed) {
   EXPECT_EQ(List("D:\\dir\\*.*", 39, FoundFiles::kRead).size(), 300u);
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_GT(HostOf(*tm.machine).files_taken_ahead, 0u);
+}
+
+
+// A search that keeps its listing for the next search of its directory (a walk that looks at
+// the entries for subdirectories, then reads the directory's files): the next search reads the
+// kept records only while the directory is as it was read, and finds what a search finds then
+// in every case. Nothing is kept of a directory whose entries changed a moment before, nor of
+// a listing not read to its end.
+TEST_F(ReadAsFoundTest, ASearchAfterOneThatKeptItsListingFindsWhatTheDirectoryHoldsThen) {
+  struct Case {
+    const char* what;
+    bool kept_used;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing changed", true, [] {}},
+      {"a file's bytes changed", true, [this] { Write("dir/f003", "new"); }},
+      {"a file made", false, [this] { Write("dir/made", "made"); }},
+      {"a file removed", false,
+       [this] { ASSERT_EQ(unlink(Host("dir/f007").c_str()), 0); }},
+      {"a file renamed", false,
+       [this] {
+         ASSERT_EQ(rename(Host("dir/f008").c_str(), Host("dir/g008").c_str()), 0);
+       }},
+      {"the directory replaced by one as old", false,
+       [this] {
+         ASSERT_EQ(rename(Host("dir").c_str(), Host("old").c_str()), 0);
+         Dir("dir");
+         Write("dir/other", "another directory");
+         AgeDirectories();
+       }},
+  };
+  for (int threads : {0, 2}) {
+    tm.machine->search_threads = threads;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << threads << " threads");
+      std::filesystem::remove_all(Host("dir"));
+      std::filesystem::remove_all(Host("old"));
+      ManyFiles(200);
+      Dir("dir/sub");
+      Write("dir/.hidden", "hidden");
+      AgeDirectories();
+      HostState& host = HostOf(*tm.machine);
+      const uint64_t used = host.listings_kept_used, taken = host.files_taken_ahead;
+      const std::vector<Found> first =
+          List("D:\\dir\\*.*", 55, FoundFiles::kLookedAtThenSearchedAgain);
+      ASSERT_EQ(first.size(), 204u);  // with "." and ".."
+      c.change();
+      const int before = OpenDescriptors();
+      const auto read = ListAndRead("D:\\dir\\", "*.*", 39);
+      EXPECT_EQ(OpenDescriptors(), before);
+      EXPECT_EQ(host.listings_kept_used - used, c.kept_used ? 1u : 0u);
+      const std::vector<Found> now = List("D:\\dir\\*.*", 39, FoundFiles::kLookedAt);
+      ASSERT_EQ(read.size(), now.size());
+      for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].first, now[i]);
+        EXPECT_EQ(read[i].second, Content("dir/" + read[i].first.name)) << read[i].first.name;
+      }
+      // Of a directory of many, most files are opened by the thread, as without a kept listing.
+      if (threads > 0 && read.size() > 100) {
+        EXPECT_GT(host.files_taken_ahead - taken, read.size() / 2);
+      }
+    }
+  }
+  // Kept of neither: a directory changed a moment before it was listed, and a listing left
+  // before its end.
+  std::filesystem::remove_all(Host("dir"));
+  ManyFiles(20);
+  HostState& host = HostOf(*tm.machine);
+  const uint64_t used = host.listings_kept_used;
+  List("D:\\dir\\*.*", 55, FoundFiles::kLookedAtThenSearchedAgain);
+  EXPECT_EQ(ListAndRead("D:\\dir\\", "*.*", 39).size(), 20u);
+  AgeDirectories();
+  {
+    SearchEntry e;
+    FindFirst("D:\\dir\\*.*", 55, e, FoundFiles::kLookedAtThenSearchedAgain);
+    for (int i = 0; i < 5 && SearchResult() == 0; ++i) FindNext(e);
+    ASSERT_EQ(SearchResult(), 0);
+  }
+  EXPECT_EQ(ListAndRead("D:\\dir\\", "*.*", 39).size(), 20u);
+  EXPECT_EQ(host.listings_kept_used, used);
 }
 
 }  // namespace

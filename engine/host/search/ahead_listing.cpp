@@ -111,8 +111,12 @@ int AheadListing::KernelRootOfLast() const {
   return index < c.stats.size() ? c.stats[index].kernel : -1;
 }
 
-dev_t AheadListing::DirDevice() const {
-  return listing_->dir_stat.st_dev;
+const struct stat& AheadListing::DirStat() const {
+  return listing_->dir_stat;
+}
+
+bool AheadListing::DirSettled() const {
+  return listing_->settled;
 }
 
 }  // namespace vorn

@@ -18,6 +18,7 @@
 #include "engine/dos/search.h"
 #include "engine/host/files/dos_path.h"
 #include "engine/host/host_state.h"
+#include "engine/host/search/dir_change.h"
 #include "engine/host/search/found_file.h"
 #include "engine/host/search/listing_pool.h"
 #include "engine/host/search/listing_reader.h"
@@ -40,9 +41,10 @@ struct SearchCursor {
   // drive's host directory then; empty otherwise.
   std::string found_dos_dir, found_drive_root;
   // Of such a search, the regular files found so far that were its own to open, and once there
-  // were a few, the files of its directory opened ahead of it (none when no thread could be
-  // had).
+  // were a few (or at once, of a kept listing of many), the files of its directory opened ahead
+  // of it (none when no thread could be had).
   int files_found = 0;
+  int opened_here = 0;  // of them, those it opens itself once the thread started
   std::unique_ptr<OpenAhead> opened_ahead;
 };
 
@@ -72,8 +74,12 @@ void Finish(SearchEntry& entry, int result) {
 
 // A directory of a few files is opened file by file as it is found; from the next one on, a
 // thread opens the files ahead, where the host has a processor for it and the process may open
-// files enough that the few it holds are not missed.
+// files enough that the few it holds are not missed. Of a directory whose kept records show
+// many entries, the thread starts at the first file and opens from the one after those the
+// search opens while it starts.
 constexpr int kFilesOpenedHere = 4;
+constexpr size_t kManyRecordsBytes = 4096;
+constexpr int kFilesOpenedWhileItStarts = 16;
 constexpr rlim_t kLeastFilesForOpenAhead = 1024;
 
 bool MayOpenAhead() {
@@ -87,12 +93,17 @@ bool MayOpenAhead() {
 // The file `name` (the record found last, a regular file that is its own DOS name) as the
 // thread opening ahead opened it, with `st` what fstat found; -1 when it did not.
 int TakeOpenedAhead(SearchCursor& c, std::string_view name, struct stat& st) {
+  ++c.files_found;
   if (!c.opened_ahead) {
-    if (++c.files_found != kFilesOpenedHere || !MayOpenAhead()) return -1;
+    const std::shared_ptr<std::vector<char>>& records = c.reader.KeptRecords();
+    const bool many = records && records->size() >= kManyRecordsBytes;
+    if (c.files_found != (many ? 1 : kFilesOpenedHere) || !MayOpenAhead()) return -1;
+    c.opened_here = many ? kFilesOpenedWhileItStarts : kFilesOpenedHere;
     bool hidden = (c.attr_mask & kAttrHidden) != 0;
-    c.opened_ahead = OpenAhead::Start(c.found_prefix, c.mask, hidden, c.files_found);
+    c.opened_ahead = OpenAhead::Start(c.found_prefix, c.mask, hidden, c.opened_here, records);
     return -1;
   }
+  if (c.files_found <= c.opened_here) return -1;
   return c.opened_ahead->Take(name, &st);
 }
 
@@ -205,7 +216,13 @@ int Step(SearchEntry& entry, bool counted) {
   if (NextDots(c, want_dirs, entry)) return 0;
   while (true) {
     dirent64* e = c.reader.NextRecord();
-    if (!e) return errno ? DosCodeOfErrno(errno) : kDosNoMoreFiles;
+    if (!e) {
+      if (errno) return DosCodeOfErrno(errno);
+      if (std::unique_ptr<KeptListing> kept = c.reader.TakeKept()) {
+        HostOf(M()).kept_listing = std::move(kept);
+      }
+      return kDosNoMoreFiles;
+    }
     std::string_view host_name = e->d_name;
     if (host_name == "." || host_name == "..") continue;
     bool hidden = host_name[0] == '.';
@@ -234,7 +251,9 @@ int Step(SearchEntry& entry, bool counted) {
 int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
   HostState& host = HostOf(m);
   constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (host.listing_pool) {
+  // A kept listing serves the search right after the one that kept it, or none.
+  std::unique_ptr<KeptListing> kept = std::move(host.kept_listing);
+  if (host.listing_pool && !kept) {
     if (std::unique_ptr<AheadListing> ahead = host.listing_pool->Take(p.path)) {
       reader.ReadAhead(std::move(ahead), p.path);
       ++host.listings_taken_ahead;
@@ -258,6 +277,14 @@ int OpenListing(Machine& m, const HostPath& p, ListingReader& reader) {
   const int fd = OpenResolved(m, p, open_dir, &dir, &missing);
   if (missing) return kDosPathNotFound;
   if (fd < 0) return errno == ENOENT ? kDosPathNotFound : DosCodeOfErrno(errno);
+  if (kept) {
+    struct stat now;
+    if (kept->host_dir == dir && fstat(fd, &now) == 0 && UnchangedSince(kept->dir_stat, now)) {
+      reader.ReadKept(fd, std::move(kept), dev_known ? &dev : nullptr);
+      ++host.listings_kept_used;
+      return 0;
+    }
+  }
   if (host.listing_pool && !host.listing_pool->Begun()) {
     host.listing_pool->Begin(p.path, fd);
     if (std::unique_ptr<AheadListing> ahead = host.listing_pool->Take(p.path)) {
@@ -300,6 +327,7 @@ void FindFirst(std::string_view pattern, uint8_t attr_mask, SearchEntry& entry, 
     if (code == 0) code = OpenListing(m, p, cursor->reader);
   } while (code == kDosTooManyOpenFiles && GiveBackSearchDescriptor());
   if (code) return Finish(entry, code);
+  if (found == FoundFiles::kLookedAtThenSearchedAgain) cursor->reader.Keep();
   cursor->dots_left = p.is_drive_root() ? 0 : 2;
   if (found == FoundFiles::kRead && cursor->reader.HostDir() == p.path && !p.path.empty()) {
     cursor->found_prefix = p.path;

@@ -38,10 +38,6 @@ constexpr int kMaxThreads = 8;
 constexpr int kWaitingThreadsPerProcessor = 2;
 constexpr int kMaxWaitingThreads = 32;
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }  // namespace
 
 ListingPool::ListingPool(int threads, int most_threads)
@@ -97,19 +93,14 @@ void ListingPool::Begin(const std::string& key, int dir_fd) {
 }
 namespace {
 
-// The walk would list the directory now: what was read must still be what it holds. Adding,
-// removing or renaming an entry changes its modification time; removing, renaming or replacing
-// the directory itself, or changing its permissions, its change time. A listing that gave its
-// descriptor back is looked at by its path, which must still name it.
+// The walk would list the directory now: what was read must still be what it holds (see
+// dir_change.h). A listing that gave its descriptor back is looked at by its path, which must
+// still name it.
 bool StillAsRead(const Listing& l) {
   struct stat now;
   if (!l.opened || l.open_error != 0 || !l.settled) return false;
-  if (l.fd >= 0 ? fstat(l.fd, &now) != 0
-                : stat(l.key.c_str(), &now) != 0 || now.st_dev != l.dir_stat.st_dev ||
-                      now.st_ino != l.dir_stat.st_ino) {
-    return false;
-  }
-  return SameTime(now.st_mtim, l.dir_stat.st_mtim) && SameTime(now.st_ctim, l.dir_stat.st_ctim);
+  if (l.fd >= 0 ? fstat(l.fd, &now) != 0 : stat(l.key.c_str(), &now) != 0) return false;
+  return UnchangedSince(l.dir_stat, now);
 }
 
 }  // namespace

@@ -47,8 +47,10 @@ class AheadListing {
   // Of the last record, a directory: whether it is the root of a kernel file system, as the
   // pool found (see KernelRootIn); -1 when the pool did not ask.
   int KernelRootOfLast() const;
-  // The device of the directory listed.
-  dev_t DirDevice() const;
+  // The directory's status as the pool found it before reading it; whether it was settled
+  // then (see dir_change.h).
+  const struct stat& DirStat() const;
+  bool DirSettled() const;
 
  private:
   std::shared_ptr<PoolState> pool_;

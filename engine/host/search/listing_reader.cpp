@@ -11,6 +11,7 @@
 
 #include "engine/dos/machine.h"
 #include "engine/host/host_state.h"
+#include "engine/host/search/dir_change.h"
 #include "engine/host/search/kernel_fs.h"
 #include "engine/host/posix/dir_records.h"
 #include "engine/host/search/listing_pool.h"
@@ -64,17 +65,65 @@ void ListingReader::ReadDirectory(int fd, std::string host_dir, const dev_t* dev
   Enlist();
 }
 
+void ListingReader::ReadKept(int fd, std::unique_ptr<KeptListing> kept, const dev_t* dev) {
+  source_ = Source::kDirectory;
+  fd_ = fd;
+  dir_dev_ = dev ? *dev : kept->dir_stat.st_dev;
+  host_dir_ = std::move(kept->host_dir);
+  kept_records_ = std::move(kept->records);
+  filled_ = kept_records_->size();
+  Enlist();
+}
+
 void ListingReader::ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir) {
   source_ = Source::kAhead;
-  dir_dev_ = ahead->DirDevice();
+  dir_dev_ = ahead->DirStat().st_dev;
   ahead_ = std::move(ahead);
   host_dir_ = std::move(host_dir);
   Enlist();
 }
 
+void ListingReader::Keep() {
+  struct stat st;
+  bool settled;
+  if (source_ == Source::kAhead) {
+    st = ahead_->DirStat();
+    settled = ahead_->DirSettled();
+  } else {
+    settled = source_ == Source::kDirectory && fstat(fd_, &st) == 0 && Settled(st);
+  }
+  if (!settled) return;
+  keeping_ = std::make_unique<KeptListing>();
+  keeping_->host_dir = host_dir_;
+  keeping_->dir_stat = st;
+  keeping_->records = std::make_shared<std::vector<char>>();
+}
+
+std::unique_ptr<KeptListing> ListingReader::TakeKept() {
+  return std::move(keeping_);
+}
+
 dirent64* ListingReader::NextRecord() {
+  dirent64* record = ReadRecord();
+  if (keeping_ && record) {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    keeping_->records->insert(keeping_->records->end(), bytes, bytes + record->d_reclen);
+  }
+  return record;
+}
+
+dirent64* ListingReader::ReadRecord() {
   switch (source_) {
     case Source::kDirectory:
+      if (kept_records_) {
+        if (at_ >= filled_) {
+          errno = 0;
+          return nullptr;
+        }
+        dirent64* record = posix::NextRecordAt(kept_records_->data(), &at_);
+        last_ = record;
+        return record;
+      }
       if (at_ >= filled_) {
         const ssize_t n = posix::ReadRecords(fd_, buffer_.get(), posix::kRecordBytes);
         if (n <= 0) return nullptr;
@@ -169,6 +218,8 @@ int ListingReader::OpenLastOfNewest(const std::string& host_dir, int flags, dev_
 
 void ListingReader::Park() {
   if (source_ != Source::kDirectory && source_ != Source::kAhead) return;
+  // What it reads from here on it reads twice: nothing is kept of a parked listing.
+  keeping_.reset();
   std::vector<char> records;
   std::vector<KeptStat> stats;
   errno = 0;
@@ -192,6 +243,7 @@ void ListingReader::Park() {
   ahead_.reset();
   buffer_.reset();
   fd_ = -1;
+  kept_records_.reset();
   parked_ = std::move(records);
   parked_stats_ = std::move(stats);
   parked_index_ = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host/search/kept_listing.h"
 #include "engine/host/search/kept_stat.h"
 
 namespace vorn {
@@ -33,9 +34,20 @@ class ListingReader {
   // device when known.
   void ReadDirectory(int fd, std::string host_dir, const dev_t* dev = nullptr);
   void ReadAhead(std::unique_ptr<AheadListing> ahead, std::string host_dir);
+  // Reads the records `kept` holds of the directory open as `fd` (which it takes over) instead
+  // of the directory itself; like ReadDirectory otherwise.
+  void ReadKept(int fd, std::unique_ptr<KeptListing> kept, const dev_t* dev);
   bool Reads() const { return source_ != Source::kNone; }
   bool ReadsAhead() const { return source_ == Source::kAhead; }
   const std::string& HostDir() const { return host_dir_; }
+  // Of a reader that reads nothing yet: keeps the records it reads, for TakeKept. Nothing is
+  // kept of a directory that was not settled (see dir_change.h).
+  void Keep();
+  // Once NextRecord reached the end of a listing it kept: the records, for the next search of
+  // the directory. nullptr when nothing was kept.
+  std::unique_ptr<KeptListing> TakeKept();
+  // The records of a kept listing this reader reads, shared; nullptr when it reads no such.
+  const std::shared_ptr<std::vector<char>>& KeptRecords() const { return kept_records_; }
   // openat of the record NextRecord gave last, relative to its directory, when the reader reads
   // the directory itself; otherwise -1.
   int OpenLast(int flags);
@@ -63,6 +75,7 @@ class ListingReader {
 
  private:
   enum class Source { kNone, kDirectory, kAhead, kMemory };
+  dirent64* ReadRecord();
   void Enlist();
   void Unlist();
 
@@ -71,9 +84,13 @@ class ListingReader {
   dev_t dir_dev_ = 0;  // the device of the directory listed
   int fd_ = -1;        // kDirectory: owned
   std::unique_ptr<AheadListing> ahead_;
-  // kDirectory: the last getdents64 buffer, unread records at [at_, filled_). kMemory: the
+  // kDirectory: the last getdents64 buffer, unread records at [at_, filled_), or all the
+  // records of a kept listing (kept_records_), after which the listing ends. kMemory: the
   // records not given before the listing was parked, and their fstatat calls.
   std::unique_ptr<char[]> buffer_;
+  std::shared_ptr<std::vector<char>> kept_records_;
+  // While keeping (Keep): what is kept so far.
+  std::unique_ptr<KeptListing> keeping_;
   size_t at_ = 0, filled_ = 0;
   std::vector<char> parked_;
   std::vector<KeptStat> parked_stats_;

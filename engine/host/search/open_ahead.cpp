@@ -65,6 +65,7 @@ struct OpenAhead::State {
   bool hidden = false;
   int skip = 0;
   std::unique_ptr<char[]> records;  // the thread's buffer of directory records
+  std::shared_ptr<std::vector<char>> kept;  // or all of them, read-only
   Slot slots[kAhead];
   std::atomic<uint32_t> produced{0};
   std::atomic<uint32_t> consumed{0};
@@ -105,41 +106,51 @@ struct OpenAhead::State {
     return true;
   }
 
-  // Lists the directory and fills the ring. A file that cannot be opened or is no regular file
-  // is left to the search, which meets the same; one the process has no descriptor left for
-  // ends the opening ahead.
+  // Lists the directory (or goes through the records kept of it) and fills the ring.
   void Run(int dir) {
     uint32_t filled = 0;
+    if (kept) {
+      OpenRecords(dir, kept->data(), kept->size(), filled);
+      return;
+    }
     while (true) {
       ssize_t n = posix::ReadRecords(dir, records.get(), posix::kRecordBytes);
-      if (n <= 0) return;
-      for (size_t at = 0; at < static_cast<size_t>(n);) {
-        const dirent64& record = *posix::NextRecordAt(records.get(), &at);
-        if (!Wanted(record)) continue;
-        if (skip > 0) {
-          --skip;
-          continue;
-        }
-        if (!WaitForRoom(filled)) return;
-        int fd = openat(dir, record.d_name, kFileFlags);
-        if (fd < 0) {
-          if (errno == EMFILE || errno == ENFILE) return;
-          continue;
-        }
-        Slot& slot = slots[filled % kAhead];
-        if (fstat(fd, &slot.st) != 0 || !S_ISREG(slot.st.st_mode)) {
-          close(fd);
-          continue;
-        }
-        slot.length = std::strlen(record.d_name);
-        std::memcpy(slot.name, record.d_name, slot.length);
-        slot.fd = fd;
-        slot.opened_ns = NowNs();
-        bytes_held.fetch_add(slot.st.st_size);
-        produced.store(++filled);
-        if (taker_waits.load()) FutexWake(produced, 1);
-      }
+      if (n <= 0 || !OpenRecords(dir, records.get(), static_cast<size_t>(n), filled)) return;
     }
+  }
+
+  // Opens the files wanted of `n` bytes of records, `filled` the slots filled so far. A file
+  // that cannot be opened or is no regular file is left to the search, which meets the same;
+  // one the process has no descriptor left for ends the opening ahead, as stopping does: then
+  // false.
+  bool OpenRecords(int dir, char* from, size_t n, uint32_t& filled) {
+    for (size_t at = 0; at < n;) {
+      const dirent64& record = *posix::NextRecordAt(from, &at);
+      if (!Wanted(record)) continue;
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      if (!WaitForRoom(filled)) return false;
+      int fd = openat(dir, record.d_name, kFileFlags);
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) return false;
+        continue;
+      }
+      Slot& slot = slots[filled % kAhead];
+      if (fstat(fd, &slot.st) != 0 || !S_ISREG(slot.st.st_mode)) {
+        close(fd);
+        continue;
+      }
+      slot.length = std::strlen(record.d_name);
+      std::memcpy(slot.name, record.d_name, slot.length);
+      slot.fd = fd;
+      slot.opened_ns = NowNs();
+      bytes_held.fetch_add(slot.st.st_size);
+      produced.store(++filled);
+      if (taker_waits.load()) FutexWake(produced, 1);
+    }
+    return true;
   }
 
   static void* Thread(void* arg) {
@@ -176,13 +187,15 @@ struct OpenAhead::State {
 OpenAhead::OpenAhead(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 std::unique_ptr<OpenAhead> OpenAhead::Start(const std::string& dir_path, std::string_view mask,
-                                            bool hidden, int skip) {
+                                            bool hidden, int skip,
+                                            std::shared_ptr<std::vector<char>> records) {
   auto s = std::make_unique<State>();
   s->dir_path = dir_path;
   s->mask = std::string(mask);
   s->hidden = hidden;
   s->skip = skip;
-  s->records.reset(new char[posix::kRecordBytes]);
+  s->kept = std::move(records);
+  if (!s->kept) s->records.reset(new char[posix::kRecordBytes]);
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return nullptr;
   pthread_attr_setstacksize(&attr, std::max<size_t>(kAheadStackBytes, PTHREAD_STACK_MIN));

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -25,9 +26,12 @@ class OpenAhead {
  public:
   // What the search finds of the directory: regular files whose names are their own DOS names
   // and match `mask`, those beginning with "." only when `hidden` is set. The first `skip` of
-  // them the search has opened itself. nullptr when no thread can be had.
+  // them the search has opened itself. `records`, when not nullptr, are the directory's records
+  // as the search reads them (a kept listing), which the thread then goes through instead of
+  // listing the directory. nullptr when no thread can be had.
   static std::unique_ptr<OpenAhead> Start(const std::string& dir_path, std::string_view mask,
-                                          bool hidden, int skip);
+                                          bool hidden, int skip,
+                                          std::shared_ptr<std::vector<char>> records);
   ~OpenAhead();  // stops the thread and closes what was not taken
   OpenAhead(const OpenAhead&) = delete;
   OpenAhead& operator=(const OpenAhead&) = delete;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine/host/search/ahead_limits.h"
+#include "engine/host/search/dir_change.h"
 #include "engine/host/search/kept_stat.h"
 #include "engine/host/search/listing_pool.h"
 #include "engine/host/search/place_heap.h"
@@ -65,9 +66,6 @@ inline constexpr int kWaitSpins = 2000;    // how often the walk looks again bef
 inline std::atomic<int64_t> patience_ns{kDefaultAheadPatience.count()};
 // Times the patience, with more threads than processors.
 inline constexpr int64_t kCrowdedPatience = 10;
-// A directory whose entries changed this recently may change again within the resolution of
-// its time stamps (2 s on the coarsest file systems), unseen by a comparison of them.
-inline constexpr time_t kSettledSeconds = 2;
 
 inline std::atomic<const AheadStepHook*> step_hook{nullptr};
 // Every chunk counts as one whose fstatat calls waited for the disk (for tests).
@@ -478,14 +476,6 @@ struct PoolState {
   void FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chunk& got,
                    std::vector<std::shared_ptr<Listing>>& subdirs);
 };
-
-// Whether the directory's entries had not changed for a while when it was read: then any later
-// change gives it a new modification time, even on a file system whose time stamps are coarse.
-inline bool Settled(const struct stat& st) {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return st.st_mtim.tv_sec + kSettledSeconds < now.tv_sec;
-}
 
 inline constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
