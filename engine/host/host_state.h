@@ -36,6 +36,7 @@ struct HostState : HostPart {
   uint64_t listings_taken_ahead = 0;    // directory searches served by such a pool
   int ahead_threads = 0;                // the most threads such a pool read with
   uint64_t files_taken_ahead = 0;       // files found that a search had opened ahead
+  uint64_t files_closed_ahead = 0;      // of them, those closed by the thread that opened them
   // The listing a search kept for the next search of its directory; any search takes it.
   std::unique_ptr<KeptListing> kept_listing;
   uint64_t listings_kept_used = 0;  // searches that read a kept listing

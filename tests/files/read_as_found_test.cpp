@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -384,6 +385,56 @@ TEST_F(ReadAsFoundTest, ASearchAfterOneThatKeptItsListingFindsWhatTheDirectoryHo
   }
   EXPECT_EQ(ListAndRead("D:\\dir\\", "*.*", 39).size(), 20u);
   EXPECT_EQ(host.listings_kept_used, used);
+}
+
+
+// Files opened ahead and read to their end are closed by the thread that opened them, a batch
+// at a time, so that few stay open meanwhile; once the search has ended, a file it found is
+// closed where the program closes it, as is any file opened otherwise under the same
+// descriptor number.
+TEST_F(ReadAsFoundTest, FilesOpenedAheadAreClosedByTheirThreadWhileItRuns) {
+  tm.machine->search_threads = 2;
+  ManyFiles(400);
+  HostState& host = HostOf(*tm.machine);
+  const int before = OpenDescriptors();
+  {
+    SearchEntry e;
+    FindFirst("D:\\dir\\*.*", 39, e, FoundFiles::kRead);
+    int most = 0;
+    for (int i = 0; SearchResult() == 0; ++i) {
+      EXPECT_EQ(ReadAll("D:\\dir\\" + e.name.Str()), Content("dir/" + e.name.Str()));
+      most = std::max(most, OpenDescriptors() - before);
+      FindNext(e);
+    }
+    // The thread holds at most 128 files ahead and 256 to close; with the directories and
+    // the thread's own, a few more.
+    EXPECT_LE(most, 128 + 256 + 8);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_GT(host.files_closed_ahead, 300u);
+
+  const uint64_t closed = host.files_closed_ahead;
+  BinaryFile f;
+  {
+    SearchEntry e;
+    FindFirst("D:\\dir\\*.*", 39, e, FoundFiles::kRead);
+    for (int i = 0; i < 50 && SearchResult() == 0; ++i) FindNext(e);
+    const uint64_t taken = host.files_taken_ahead;
+    FindNext(e);
+    ASSERT_EQ(SearchResult(), 0);
+    ASSERT_EQ(host.files_taken_ahead, taken + 1);  // the thread had opened it
+    OpenBinary(f, "D:\\dir\\" + e.name.Str());
+    ASSERT_EQ(IoResult(), 0);
+  }
+  CloseBinary(f);
+  EXPECT_EQ(IoResult(), 0);
+  Write("other", "opened as any file is");
+  OpenBinary(f, "D:\\other");
+  ASSERT_EQ(IoResult(), 0);
+  CloseBinary(f);
+  EXPECT_EQ(IoResult(), 0);
+  EXPECT_EQ(host.files_closed_ahead, closed);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

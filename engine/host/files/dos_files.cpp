@@ -708,7 +708,7 @@ const OpenModeVariable& OpenModeVariable::operator=(int mode) const {
 
 void OpenBinary(BinaryFile& file, std::string_view dos_name) {
   if (Pending()) return;
-  if (file.fd >= 0) close(file.fd);
+  if (file.fd >= 0 && !CloseFoundFileLater(file.fd)) close(file.fd);
   file.fd = -1;
   file.name = std::string(dos_name);
   struct stat st;
@@ -806,7 +806,13 @@ int64_t FileSizeOf(BinaryFile& file) {
 void CloseBinary(BinaryFile& file) {
   if (Pending()) return;
   if (file.fd < 0) return Fail(kDosFileNotOpen);
-  if (close(file.fd) != 0) Fail(DosCodeOfErrno(errno));
+  // A file opened ahead by a search's thread is closed by that thread, where closing it cannot
+  // fail (see open_ahead.h).
+  if (CloseFoundFileLater(file.fd)) {
+    ++HostOf(M()).files_closed_ahead;
+  } else if (close(file.fd) != 0) {
+    Fail(DosCodeOfErrno(errno));
+  }
   file.fd = -1;
 }
 

@@ -27,7 +27,10 @@
 namespace vorn {
 
 struct SearchCursor {
-  ~SearchCursor() { DropFoundFile(this); }
+  ~SearchCursor() {
+    DropFoundFile(this);
+    ForgetCloser(opened_ahead.get());
+  }
   ListingReader reader;
   std::string mask;          // DOS wildcard
   std::string dir_dos_name;  // last name of the directory, for the fault rules
@@ -120,7 +123,7 @@ bool OpenedAsFound(SearchCursor& c, unsigned char type, const std::string& conve
   FoundSpelling spelling;
   if (!c.found_dos_dir.empty()) spelling = {&c.found_dos_dir, &c.found_drive_root};
   if (int fd = TakeOpenedAhead(c, name, st); fd >= 0) {
-    HoldFoundFile(&c, c.found_prefix + std::string(name), fd, st, spelling);
+    HoldFoundFile(&c, c.found_prefix + std::string(name), fd, st, spelling, c.opened_ahead.get());
     ++HostOf(M()).files_taken_ahead;
     return true;
   }

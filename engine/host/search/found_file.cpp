@@ -8,6 +8,7 @@
 #include "engine/cells/short_str.h"
 #include "engine/codec/dos_case.h"
 #include "engine/dos/machine.h"
+#include "engine/host/search/open_ahead.h"
 
 namespace vorn {
 namespace {
@@ -18,20 +19,34 @@ struct FoundFile {
   int fd = -1;
   struct stat st {};
   FoundSpelling spelling;
+  OpenAhead* closer = nullptr;
 };
 
 FoundFile g_found;
+// The last file taken that its thread may close, while the program has not closed it.
+struct {
+  int fd = -1;
+  OpenAhead* closer = nullptr;
+} g_taken;
+
+int Taken(struct stat* st) {
+  *st = g_found.st;
+  g_taken.fd = g_found.closer && g_found.closer->ClosesLater(g_found.st) ? g_found.fd : -1;
+  g_taken.closer = g_found.closer;
+  return std::exchange(g_found.fd, -1);
+}
 
 }  // namespace
 
 void HoldFoundFile(const void* owner, std::string host_path, int fd, const struct stat& st,
-                   FoundSpelling spelling) {
+                   FoundSpelling spelling, OpenAhead* closer) {
   DropFoundFile(g_found.owner);
   g_found.owner = owner;
   g_found.host_path = std::move(host_path);
   g_found.fd = fd;
   g_found.st = st;
   g_found.spelling = spelling;
+  g_found.closer = closer;
 }
 
 int TakeFoundFileSpelled(std::string_view dos_path, struct stat* st) {
@@ -47,14 +62,24 @@ int TakeFoundFileSpelled(std::string_view dos_path, struct stat* st) {
       dos_path.substr(dir.size()) != name || M().drives[DosUpper(dir[0]) - 'A'] != *s.drive_root) {
     return -1;
   }
-  *st = g_found.st;
-  return std::exchange(g_found.fd, -1);
+  return Taken(st);
 }
 
 int TakeFoundFile(const std::string& host_path, struct stat* st) {
   if (g_found.fd < 0 || g_found.host_path != host_path) return -1;
-  *st = g_found.st;
-  return std::exchange(g_found.fd, -1);
+  return Taken(st);
+}
+
+bool CloseFoundFileLater(int fd) {
+  if (fd != g_taken.fd) return false;
+  g_taken.fd = -1;
+  return g_taken.closer && g_taken.closer->CloseLater(fd);
+}
+
+void ForgetCloser(const OpenAhead* closer) {
+  if (!closer) return;
+  if (g_found.closer == closer) g_found.closer = nullptr;
+  if (g_taken.closer == closer) g_taken = {};
 }
 
 void DropFoundFile(const void* owner) {

@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class OpenAhead;
+
 // How the search spelled the directory of the file it found, when it named it from a drive's
 // root ("X:\..."): that spelling and what the drive's host directory was. Owned by the search,
 // which lets go of the file it holds before these change.
@@ -20,9 +22,10 @@ struct FoundSpelling {
 
 // Holds `fd`, the regular file at `host_path` opened read-only, `st` what fstat found it to be,
 // for the search `owner`; lets go of one held before. With `spelling`, the file's DOS path is
-// that directory's followed by the last name of `host_path`, its own DOS name.
+// that directory's followed by the last name of `host_path`, its own DOS name. With `closer`,
+// the file was opened ahead by that thread, which may also close it (see CloseFoundFileLater).
 void HoldFoundFile(const void* owner, std::string host_path, int fd, const struct stat& st,
-                   FoundSpelling spelling = {});
+                   FoundSpelling spelling = {}, OpenAhead* closer = nullptr);
 // The descriptor held for `host_path` with its `st`, handed over; -1 when none is.
 int TakeFoundFile(const std::string& host_path, struct stat* st);
 // The same for the DOS path `dos_path` spelled exactly as the search spelled the file, on the
@@ -31,5 +34,12 @@ int TakeFoundFile(const std::string& host_path, struct stat* st);
 int TakeFoundFileSpelled(std::string_view dos_path, struct stat* st);
 // Closes the one held for `owner`, if any.
 void DropFoundFile(const void* owner);
+
+// Of `fd`, a descriptor the program closes: whether the thread that opened it ahead takes it to
+// close, as it does the last file taken while closing it cannot fail. Otherwise the caller
+// closes it.
+bool CloseFoundFileLater(int fd);
+// The thread `closer` ends: it closes nothing more.
+void ForgetCloser(const OpenAhead* closer);
 
 }  // namespace vorn

@@ -11,12 +11,19 @@
 // What is held ahead is bounded in files, in their bytes and in time: a file opened ahead is
 // handed over only while it was opened a moment ago, so that what the search finds is what the
 // path named then, not what it named before a long file was read.
+//
+// Files read to their end come back in a second ring, `close_put` counting those given,
+// `close_got` those closed: the thread closes them when it wakes for room, or once a batch
+// waits. A file is closed faster on the processor that opened it, and the program's thread
+// then makes no system call for it at all; this is done only where closing a file opened
+// read-only cannot fail (no flush step in the file system), so that no error goes unseen.
 #include "engine/host/search/open_ahead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,6 +49,23 @@ constexpr int64_t kAheadBytes = int64_t{4} << 20;  // beyond the first file held
 std::atomic<int64_t> g_fresh_ns{kDefaultOpenAheadFreshness.count()};
 constexpr uint32_t kDone = 1u << 31;
 constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+constexpr uint32_t kCloseSlots = 2 * kAhead;
+constexpr uint32_t kCloseBatch = kAhead / 4;  // files given back before the thread is woken
+
+// File systems whose files have no flush step on close, so that closing one opened read-only
+// always succeeds: ext2, ext3 and ext4; XFS; tmpfs.
+bool CloseNeverFails(int dir) {
+  struct statfs fs;
+  if (fstatfs(dir, &fs) != 0) return false;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0xEF53:      // EXT2/3/4_SUPER_MAGIC
+    case 0x58465342:  // XFS_SUPER_MAGIC
+    case 0x01021994:  // TMPFS_MAGIC
+      return true;
+    default:
+      return false;
+  }
+}
 
 struct Slot {
   char name[NAME_MAX + 1];
@@ -75,6 +99,24 @@ struct OpenAhead::State {
   std::atomic<bool> taker_waits{false};
   std::atomic<bool> stop{false};
   pthread_t thread{};
+  // Set by the thread before it hands the first file over: the directory's device, when
+  // closing its files cannot fail, else -1.
+  std::atomic<int64_t> closing_device{-1};
+  std::atomic<bool> closer_waits{false};  // all is opened; it waits for files to close
+  int to_close[kCloseSlots];
+  std::atomic<uint32_t> close_put{0};
+  std::atomic<uint32_t> close_got{0};
+
+  bool CloseBatchWaits() { return close_put.load() - close_got.load() >= kCloseBatch; }
+
+  // Closes the files given back so far (the thread only, and the destructor once it ended).
+  void CloseGiven() {
+    const uint32_t put = close_put.load();
+    uint32_t got = close_got.load(std::memory_order_relaxed);
+    if (got == put) return;
+    for (; got != put; ++got) close(to_close[got % kCloseSlots]);
+    close_got.store(got);
+  }
 
   bool Wanted(const dirent64& record) {
     if (record.d_type != DT_REG) return false;
@@ -92,18 +134,31 @@ struct OpenAhead::State {
     return held == 0 || (held <= kAhead / 2 && bytes <= kAheadBytes / 2);
   }
 
-  // Waits until there is room for one more file. False when stopping.
+  // Waits until there is room for one more file, closing what is given back meanwhile. False
+  // when stopping.
   bool WaitForRoom(uint32_t filled) {
     if (HasRoom(filled - consumed.load(), bytes_held.load())) return !stop.load();
     while (true) {
+      CloseGiven();
       uint32_t seen = room.load();
       thread_waits.store(true);
       if (stop.load()) return false;
       if (HasRoomAgain(filled - consumed.load(), bytes_held.load())) break;
-      FutexWait(room, seen);
+      if (!CloseBatchWaits()) FutexWait(room, seen);
     }
     thread_waits.store(false);
     return true;
+  }
+
+  // Once every file is opened: closes what is given back until stopped.
+  void CloseUntilStopped() {
+    while (true) {
+      CloseGiven();
+      uint32_t seen = room.load();
+      closer_waits.store(true);
+      if (stop.load()) return;
+      if (!CloseBatchWaits()) FutexWait(room, seen);
+    }
   }
 
   // Lists the directory (or goes through the records kept of it) and fills the ring.
@@ -158,11 +213,14 @@ struct OpenAhead::State {
     pthread_setname_np(pthread_self(), "open-ahead");
     int dir = open(s.dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
+      struct stat st;
+      if (CloseNeverFails(dir) && fstat(dir, &st) == 0) s.closing_device.store(st.st_dev);
       s.Run(dir);
       close(dir);
     }
     s.produced.fetch_or(kDone);
     FutexWake(s.produced, 1);
+    s.CloseUntilStopped();
     return nullptr;
   }
 
@@ -216,8 +274,27 @@ OpenAhead::~OpenAhead() {
   s.room.fetch_add(1);
   FutexWake(s.room, 1);
   pthread_join(s.thread, nullptr);
+  s.CloseGiven();
   uint32_t filled = s.produced.load() & ~kDone;
   for (uint32_t i = s.consumed.load(); i != filled; ++i) close(s.slots[i % kAhead].fd);
+}
+
+bool OpenAhead::ClosesLater(const struct stat& st) const {
+  const int64_t device = state_->closing_device.load(std::memory_order_relaxed);
+  return device >= 0 && static_cast<int64_t>(st.st_dev) == device;
+}
+
+bool OpenAhead::CloseLater(int fd) {
+  State& s = *state_;
+  const uint32_t put = s.close_put.load(std::memory_order_relaxed);
+  if (put - s.close_got.load() >= kCloseSlots) return false;
+  s.to_close[put % kCloseSlots] = fd;
+  s.close_put.store(put + 1);
+  if ((s.thread_waits.load() || s.closer_waits.load()) && s.CloseBatchWaits()) {
+    s.room.fetch_add(1);
+    FutexWake(s.room, 1);
+  }
+  return true;
 }
 
 void SetOpenAheadFreshness(std::chrono::nanoseconds age) {

@@ -8,8 +8,8 @@
 //
 // Who may touch what: the program's thread makes, asks and destroys an OpenAhead; its thread
 // touches only the directory, its buffer of records and the slots it has not handed over yet.
-// Slots move between the two through two counters (see open_ahead.cpp); nothing here touches
-// the DOS machine.
+// Slots move between the two through two counters (see open_ahead.cpp), and so do the files
+// the program's thread gives back for the thread to close; nothing here touches the DOS machine.
 #pragma once
 
 #include <sys/stat.h>
@@ -40,6 +40,14 @@ class OpenAhead {
   // what fstat found; -1 when it is not among those opened ahead. Those opened before it,
   // which the search has passed, are let go.
   int Take(std::string_view name, struct stat* st);
+
+  // Whether a file taken from here, `st` what fstat found it to be, may be closed by the thread
+  // (CloseLater): it lies in the directory's file system, one where closing a file opened
+  // read-only cannot fail.
+  bool ClosesLater(const struct stat& st) const;
+  // Gives `fd`, such a file, to the thread to close, in a while; false when the thread has too
+  // many to close already (the caller closes it then).
+  bool CloseLater(int fd);
 
   struct State;
 
