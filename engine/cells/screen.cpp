@@ -88,14 +88,14 @@ void Screen::ScrollWindowUp() {
     // after row.
     Cell kept[kMaxRows * kMostBeside];
     for (int y = win_y1_; y < win_y2_ - 1; ++y) {
-      std::memcpy(kept + (y - win_y1_) * beside, &At(win_x2_ + 1, y), beside * sizeof(Cell));
+      CopyCells(kept + (y - win_y1_) * beside, &At(win_x2_ + 1, y), beside);
     }
     if (moved > 0) {
       std::memmove(&At(win_x1_, win_y1_), &At(win_x1_, win_y1_ + 1),
                    (static_cast<size_t>(moved - 1) * kColumns + width) * sizeof(Cell));
     }
     for (int y = win_y1_; y < win_y2_ - 1; ++y) {
-      std::memcpy(&At(win_x2_ + 1, y), kept + (y - win_y1_) * beside, beside * sizeof(Cell));
+      CopyCells(&At(win_x2_ + 1, y), kept + (y - win_y1_) * beside, beside);
     }
   } else {
     for (int y = win_y1_; y < win_y2_; ++y) {

@@ -25,6 +25,25 @@ inline void FillCells(Cell* out, int n, Cell c) {
   for (; i < n; ++i) out[i] = c;
 }
 
+// `n` cells from `in` to `out` (apart) in a few fixed moves, the last one overlapping the one
+// before: the rows of a frame saved or put back and the cells beside a scrolled window are a
+// few to a few dozen cells, and a copy of a size the compiler cannot tell becomes a call or a
+// string move that costs more than the cells.
+inline void CopyCells(Cell* out, const Cell* in, int n) {
+  if (n >= 8) {
+    for (int i = 0; i + 8 < n; i += 8) std::memcpy(out + i, in + i, 16);
+    std::memcpy(out + n - 8, in + n - 8, 16);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 4, in + n - 4, 8);
+  } else if (n >= 2) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 2, in + n - 2, 4);
+  } else if (n == 1) {
+    *out = *in;
+  }
+}
+
 // What the screen tells the backend that shows it.
 class ScreenObserver {
  public:

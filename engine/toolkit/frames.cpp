@@ -2,6 +2,7 @@
 #include "engine/toolkit/frames.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/dos/console.h"
@@ -29,6 +30,22 @@ Cell* CellsAt(Screen& screen, int col, int row, int count) {
   long index = static_cast<long>(row - 1) * Screen::kColumns + (col - 1);
   if (index < 0 || index + count > kCellMemory) return nullptr;
   return &screen.At(1, 1) + index;
+}
+
+// The attribute of `n` cells from `cells` on set to `attr`, their characters kept; four cells a
+// step where the byte order puts each cell's attribute in the odd bytes.
+void ShadeCells(Cell* cells, int n, uint8_t attr) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t attrs = attr * uint64_t{0x0100010001000100};
+    for (; i + 4 <= n; i += 4) {
+      uint64_t four;
+      std::memcpy(&four, cells + i, sizeof four);
+      four = (four & 0x00FF00FF00FF00FF) | attrs;
+      std::memcpy(cells + i, &four, sizeof four);
+    }
+  }
+  for (; i < n; ++i) cells[i].attr = attr;
 }
 
 void WriteCharAt(int col, int row, uint8_t c) {
@@ -61,7 +78,7 @@ bool FrameWin::OpenFrame(int left, int top, int width, int height, int fg, int b
   uint8_t* out = Saved;
   for (int r = Top; r <= Bottom + 1; ++r) {
     if (const Cell* cells = CellsAt(screen, Left, r, cols)) {
-      std::memcpy(out, cells, cols * sizeof(Cell));
+      CopyCells(reinterpret_cast<Cell*>(out), cells, cols);
       out += cols * sizeof(Cell);
       continue;
     }
@@ -134,7 +151,7 @@ void FrameWin::DrawShadow() {
   }
   const int shaded = std::min<int>(Right, screen.WindowRight() - 1) - Left + 1;
   if (Cell* cells = shaded > 0 ? CellsAt(screen, Left + 1, Bottom + 1, shaded) : nullptr) {
-    for (int i = 0; i < shaded; ++i) cells[i].attr = kShadowAttr;
+    ShadeCells(cells, shaded, kShadowAttr);
   } else {
     for (int c = Left; c <= Right && c < screen.WindowRight(); ++c) {
       if (Cell* cell = CellAt(screen, c + 1, Bottom + 1)) cell->attr = kShadowAttr;
@@ -155,7 +172,7 @@ void FrameWin::DrawFrame() {
   if (DrawnAsBefore()) {
     const Cell* in = drawn_.data();
     for (int r = Top; r <= Bottom; ++r, in += width) {
-      std::memcpy(&screen.At(Left, r), in, width * sizeof(Cell));
+      CopyCells(&screen.At(Left, r), in, width);
     }
     TextAttr = Fg + Bg * 16;
   } else {
@@ -164,7 +181,7 @@ void FrameWin::DrawFrame() {
     drawn_.resize(static_cast<size_t>(width) * (Bottom - Top + 1));
     Cell* out = drawn_.data();
     for (int r = Top; r <= Bottom; ++r, out += width) {
-      std::memcpy(out, &screen.At(Left, r), width * sizeof(Cell));
+      CopyCells(out, &screen.At(Left, r), width);
     }
     drawn_left_ = Left;
     drawn_right_ = Right;
@@ -187,7 +204,7 @@ void FrameWin::CloseFrame() {
   for (int r = Top; r <= Bottom + 1 && in < end; ++r) {
     const int n = std::min<long>(cols, (end - in) / 2);
     if (Cell* cells = n > 0 ? CellsAt(screen, Left, r, n) : nullptr) {
-      std::memcpy(cells, in, n * sizeof(Cell));
+      CopyCells(cells, reinterpret_cast<const Cell*>(in), n);
       in += n * sizeof(Cell);
       continue;
     }
