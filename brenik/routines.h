@@ -86,8 +86,12 @@ struct RowField {
 // first to last with a blank between them stand without the blanks, and then further left, up
 // to `reach`; past that the row is cut at `last` (WriteFieldText).
 void PlaceFields(std::span<RowField> fields, int first, int last, int reach);
-// Where the text of a field alone on its row begins.
-int PlaceField(RowField field, int first, int last, int reach);
+// Where the text of a field alone on its row begins: nearly always at its column, which is told
+// here, where the field is made, and not through a call that takes the field apart again.
+int PlaceWideField(RowField field, int first, int last, int reach);
+inline int PlaceField(const RowField& field, int first, int last, int reach) {
+  return field.length <= field.width ? field.column : PlaceWideField(field, first, last, reach);
+}
 // `text` from column `start` of `row`, without what would pass column `last`.
 void WriteFieldText(std::string_view text, int start, int row, int last);
 // `name` in at most `cells` (3 or more) cells: shortened in the middle as ShortenMiddle does,

@@ -55,8 +55,7 @@ void PlaceFields(std::span<RowField> fields, int first, int last, int reach) {
   }
 }
 
-int PlaceField(RowField field, int first, int last, int reach) {
-  if (Fits(field)) return field.column;
+int PlaceWideField(RowField field, int first, int last, int reach) {
   PlaceFields(std::span<RowField>(&field, 1), first, last, reach);
   return field.start;
 }
