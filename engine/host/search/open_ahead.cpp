@@ -50,7 +50,8 @@ std::atomic<int64_t> g_fresh_ns{kDefaultOpenAheadFreshness.count()};
 constexpr uint32_t kDone = 1u << 31;
 constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
 constexpr uint32_t kCloseSlots = 2 * kAhead;
-constexpr uint32_t kCloseBatch = kAhead / 4;  // files given back before the thread is woken
+// Files given back before the thread is woken to close them: it is woken for room as often.
+constexpr uint32_t kCloseBatch = kAhead / 2;
 
 // File systems whose files have no flush step on close, so that closing one opened read-only
 // always succeeds: ext2, ext3 and ext4; XFS; tmpfs.
@@ -290,7 +291,10 @@ bool OpenAhead::CloseLater(int fd) {
   if (put - s.close_got.load() >= kCloseSlots) return false;
   s.to_close[put % kCloseSlots] = fd;
   s.close_put.store(put + 1);
-  if ((s.thread_waits.load() || s.closer_waits.load()) && s.CloseBatchWaits()) {
+  // Woken once, when a batch has come together: a thread that was not waiting then finds the
+  // batch before it waits.
+  if (put + 1 - s.close_got.load() == kCloseBatch &&
+      (s.thread_waits.load() || s.closer_waits.load())) {
     s.room.fetch_add(1);
     FutexWake(s.room, 1);
   }
