@@ -105,12 +105,19 @@ measure_case() {
   i=0
   order="$*"
   while [ $i -lt "$reps" ]; do
-    for r in $order; do
+    # Every other repetition runs the readers in the reverse order, so that no reader always
+    # follows the same one.
+    turn=$order
+    if [ $((i % 2)) = 1 ]; then
+      turn=
+      for r in $order; do turn="$r $turn"; done
+    fi
+    for r in $turn; do
       [ "$mode" = cold ] && drop_cache
       v=$("read_$r" "$tree" "$mode")
       eval "got_$r=\"\$got_$r $v\""
     done
-    # Each repetition starts with the next reader, so that none always follows the same one.
+    # Each repetition starts with the next reader.
     case $order in *" "*) order="${order#* } ${order%% *}" ;; esac
     i=$((i + 1))
   done
