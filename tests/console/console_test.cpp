@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +30,53 @@ void FillScreen(TestMachine& tm, uint8_t ch, uint8_t attr) {
   for (int r = 1; r <= tm.screen().Rows(); ++r) {
     for (int c = 1; c <= Screen::kColumns; ++c) tm.screen().At(c, r) = Cell{ch, attr};
   }
+}
+
+// A window of the 80 x 25 screen and a place in it, drawn at random.
+struct WindowPlace {
+  int x1, y1, x2, y2, col, row;
+};
+
+WindowPlace RandomWindowPlace(std::mt19937& random) {
+  WindowPlace p;
+  p.x1 = 1 + random() % 80;
+  p.y1 = 1 + random() % 25;
+  p.x2 = p.x1 + random() % (81 - p.x1);
+  p.y2 = p.y1 + random() % (26 - p.y1);
+  p.col = 1 + random() % (p.x2 - p.x1 + 1);
+  p.row = 1 + random() % (p.y2 - p.y1 + 1);
+  return p;
+}
+
+// Screens that two ways of writing start from: each cell showing its column, the window and the
+// cursor at `p`, the text attribute `attr`.
+void StartScreens(std::initializer_list<TestMachine*> machines, const WindowPlace& p,
+                  uint8_t attr) {
+  for (TestMachine* tm : machines) {
+    MachineScope scope(*tm->machine);
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
+    }
+    SetWindow(p.x1, p.y1, p.x2, p.y2);
+    MoveCursor(p.col, p.row);
+    TextAttr = attr;
+  }
+}
+
+testing::Message Where(const WindowPlace& p) {
+  return testing::Message() << "window " << p.x1 << "," << p.y1 << "-" << p.x2 << "," << p.y2
+                            << " at " << p.col << "," << p.row;
+}
+
+// Every cell, with its attribute, and the cursor are the same on both screens.
+void ExpectSameScreens(TestMachine& a, TestMachine& b) {
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(a.screen().At(c, r), b.screen().At(c, r)) << c << "," << r;
+    }
+  }
+  ASSERT_EQ(a.screen().CursorScreenColumn(), b.screen().CursorScreenColumn());
+  ASSERT_EQ(a.screen().CursorScreenRow(), b.screen().CursorScreenRow());
 }
 
 struct OutputCase {
@@ -210,31 +258,16 @@ TEST(Console, ScrollOfTheWholeScreenPassesTheTopRowOn) {
 TEST(Console, ARunOfOneGlyphIsWrittenAsItsTextIs) {
   std::mt19937 random(21);
   for (int i = 0; i < 2000; ++i) {
-    const int x1 = 1 + random() % 80, y1 = 1 + random() % 25;
-    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (26 - y1);
-    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
+    const WindowPlace p = RandomWindowPlace(random);
     const int count = random() % (random() % 2 ? 20 : 2500);
     const auto glyph = static_cast<uint8_t>(random() % 2 ? 219 : 32 + random() % 200);
     TestMachine at_once, as_text;
-    for (TestMachine* tm : {&at_once, &as_text}) {
-      MachineScope scope(*tm->machine);
-      for (int r = 1; r <= 25; ++r) {
-        for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
-      }
-      SetWindow(x1, y1, x2, y2);
-      MoveCursor(col, row);
-      TextAttr = 0x1E;
-    }
+    StartScreens({&at_once, &as_text}, p, 0x1E);
     at_once.screen().WriteGlyphs(glyph, count);
     as_text.screen().Write(std::string(count, static_cast<char>(glyph)));
-    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2
-                                    << " at " << col << "," << row << " count " << count);
-    for (int r = 1; r <= 25; ++r) ASSERT_EQ(at_once.RowText(r), as_text.RowText(r)) << r;
-    ASSERT_EQ(at_once.screen().CursorScreenColumn(), as_text.screen().CursorScreenColumn());
-    ASSERT_EQ(at_once.screen().CursorScreenRow(), as_text.screen().CursorScreenRow());
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) ASSERT_EQ(at_once.Attr(c, r), as_text.Attr(c, r));
-    }
+    SCOPED_TRACE(Where(p) << " count " << count);
+    ExpectSameScreens(at_once, as_text);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -245,9 +278,7 @@ TEST(Console, ATextIsWrittenAsItsBytesOneByOne) {
   std::mt19937 random(23);
   const uint8_t near_controls[] = {0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 127, 128, 141, 255};
   for (int i = 0; i < 3000; ++i) {
-    const int x1 = 1 + random() % 80, y1 = 1 + random() % 25;
-    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (26 - y1);
-    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
+    const WindowPlace p = RandomWindowPlace(random);
     std::string text(random() % (random() % 2 ? 40 : 300), ' ');
     const unsigned sprinkled = 1 + random() % 40;  // one byte in this many is near a control
     for (char& c : text) {
@@ -255,26 +286,12 @@ TEST(Console, ATextIsWrittenAsItsBytesOneByOne) {
                                                  : near_controls[random() % 15]);
     }
     TestMachine at_once, by_bytes;
-    for (TestMachine* tm : {&at_once, &by_bytes}) {
-      MachineScope scope(*tm->machine);
-      for (int r = 1; r <= 25; ++r) {
-        for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
-      }
-      SetWindow(x1, y1, x2, y2);
-      MoveCursor(col, row);
-      TextAttr = 0x1E;
-    }
+    StartScreens({&at_once, &by_bytes}, p, 0x1E);
     at_once.screen().Write(text);
     for (char c : text) by_bytes.screen().WriteChar(static_cast<uint8_t>(c));
-    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2
-                                    << " at " << col << "," << row << " length " << text.size());
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) {
-        ASSERT_EQ(at_once.screen().At(c, r), by_bytes.screen().At(c, r)) << c << "," << r;
-      }
-    }
-    ASSERT_EQ(at_once.screen().CursorScreenColumn(), by_bytes.screen().CursorScreenColumn());
-    ASSERT_EQ(at_once.screen().CursorScreenRow(), by_bytes.screen().CursorScreenRow());
+    SCOPED_TRACE(Where(p) << " length " << text.size());
+    ExpectSameScreens(at_once, by_bytes);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(at_once.ScrolledOff(), by_bytes.ScrolledOff());
   }
 }
@@ -285,10 +302,8 @@ TEST(Console, ATextIsWrittenAsItsBytesOneByOne) {
 TEST(Console, ARowOfTheWindowIsWrittenAsItsTextAndClearingWriteIt) {
   std::mt19937 random(22);
   for (int i = 0; i < 3000; ++i) {
-    const int x1 = 1 + random() % 80, y1 = 1 + random() % 25;
-    const int x2 = x1 + random() % (81 - x1), y2 = y1 + random() % (26 - y1);
-    const int col = 1 + random() % (x2 - x1 + 1), row = 1 + random() % (y2 - y1 + 1);
-    std::string text(random() % (x2 - x1 + 1), ' ');
+    const WindowPlace p = RandomWindowPlace(random);
+    std::string text(random() % (p.x2 - p.x1 + 1), ' ');
     for (char& c : text) {
       do {
         c = static_cast<char>(random() % 256);
@@ -296,15 +311,7 @@ TEST(Console, ARowOfTheWindowIsWrittenAsItsTextAndClearingWriteIt) {
     }
     const auto attr = static_cast<uint8_t>(random() % 256);
     TestMachine at_once, step_by_step;
-    for (TestMachine* tm : {&at_once, &step_by_step}) {
-      MachineScope scope(*tm->machine);
-      for (int r = 1; r <= 25; ++r) {
-        for (int c = 1; c <= 80; ++c) tm->screen().At(c, r) = Cell{static_cast<uint8_t>(c), 7};
-      }
-      SetWindow(x1, y1, x2, y2);
-      MoveCursor(col, row);
-      TextAttr = attr;
-    }
+    StartScreens({&at_once, &step_by_step}, p, attr);
     at_once.screen().WriteWindowRow(text);
     {
       MachineScope scope(*step_by_step.machine);
@@ -312,15 +319,9 @@ TEST(Console, ARowOfTheWindowIsWrittenAsItsTextAndClearingWriteIt) {
       WriteText(text);
       ClearToLineEnd();
     }
-    SCOPED_TRACE(testing::Message() << "window " << x1 << "," << y1 << "-" << x2 << "," << y2
-                                    << " at " << col << "," << row << " length " << text.size());
-    for (int r = 1; r <= 25; ++r) {
-      for (int c = 1; c <= 80; ++c) {
-        ASSERT_EQ(at_once.screen().At(c, r), step_by_step.screen().At(c, r)) << c << "," << r;
-      }
-    }
-    ASSERT_EQ(at_once.screen().CursorScreenColumn(), step_by_step.screen().CursorScreenColumn());
-    ASSERT_EQ(at_once.screen().CursorScreenRow(), step_by_step.screen().CursorScreenRow());
+    SCOPED_TRACE(Where(p) << " length " << text.size());
+    ExpectSameScreens(at_once, step_by_step);
+    if (HasFatalFailure()) return;
   }
 }
 
