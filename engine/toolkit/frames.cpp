@@ -106,11 +106,6 @@ bool FrameWin::DrawnWithin() const {
   return true;
 }
 
-bool FrameWin::DrawnAsBefore() const {
-  return !drawn_.empty() && drawn_left_ == Left && drawn_right_ == Right && drawn_top_ == Top &&
-         drawn_bottom_ == Bottom && drawn_fg_ == Fg && drawn_bg_ == Bg && drawn_title_ == Title;
-}
-
 // The interior, the border and the title (which a frame drawn within itself writes over no
 // shadow cell, whichever goes first).
 void FrameWin::DrawCells() {
@@ -169,7 +164,7 @@ void FrameWin::DrawFrame() {
   }
   Screen& screen = M().screen;
   const int width = Right - Left + 1;
-  if (DrawnAsBefore()) {
+  if (!drawn_.empty() && drawn_from_ == Drawing()) {
     const Cell* in = drawn_.data();
     for (int r = Top; r <= Bottom; ++r, in += width) {
       CopyCells(&screen.At(Left, r), in, width);
@@ -183,13 +178,7 @@ void FrameWin::DrawFrame() {
     for (int r = Top; r <= Bottom; ++r, out += width) {
       CopyCells(out, &screen.At(Left, r), width);
     }
-    drawn_left_ = Left;
-    drawn_right_ = Right;
-    drawn_top_ = Top;
-    drawn_bottom_ = Bottom;
-    drawn_fg_ = Fg;
-    drawn_bg_ = Bg;
-    drawn_title_ = Title;
+    drawn_from_ = Drawing();
   }
   DrawShadow();
   MoveCursor(Left + 2, Top + 1);

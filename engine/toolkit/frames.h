@@ -37,14 +37,18 @@ struct FrameWin {
   bool DrawnWithin() const;
   void DrawCells();
   void DrawShadow();
-  bool DrawnAsBefore() const;
+  // What the frame's cells are drawn from.
+  struct DrawnFrom {
+    uint8_t left, right, top, bottom, fg, bg;
+    ShortStr title;
+    bool operator==(const DrawnFrom&) const = default;
+  };
+  DrawnFrom Drawing() const { return {Left, Right, Top, Bottom, Fg, Bg, Title}; }
 
   // A panel opened for every file is drawn the same each time: its cells as last drawn within
-  // itself, and what they were drawn from (the edges, colours and title); empty until then.
+  // itself, and what they were drawn from; empty until then.
   std::vector<Cell> drawn_;
-  uint8_t drawn_fg_ = 0, drawn_bg_ = 0, drawn_left_ = 0, drawn_right_ = 0, drawn_top_ = 0,
-          drawn_bottom_ = 0;
-  ShortStr drawn_title_;
+  DrawnFrom drawn_from_{};
 };
 
 // MoveCursor to col, row of the current window, then WriteText of `text`.
