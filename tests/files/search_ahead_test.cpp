@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/dos/console.h"
@@ -368,6 +370,7 @@ TEST(SearchAhead, ADirectoryTheWalkListsItselfHasItsSubdirectoriesReadAhead) {
           top_let_go = true;
           break;
         case AheadStep::kDescriptorGivenBack:
+        case AheadStep::kRecordAskedAbout:
           break;
         case AheadStep::kWalkListsItself:
           walk_lists_itself = true;
@@ -394,6 +397,56 @@ TEST(SearchAhead, ADirectoryTheWalkListsItselfHasItsSubdirectoriesReadAhead) {
     EXPECT_EQ(got.bytes, want.bytes);
     EXPECT_EQ(got.result, want.result);
   }
+}
+
+// On a cold disk each fstatat call of a chunk waits for it: a chunk of a thousand
+// subdirectories takes a quarter second. Here a hook makes the calls of the top directory's one
+// chunk that slow, and holds its thread after the last of them until another thread has read
+// the listing of a subdirectory found in it: one that is only told with its chunk holds it for
+// good (a minute, and the test fails). The walk takes every listing read ahead and is the same
+// as the walk on one thread.
+TEST(SearchAhead, SubdirectoriesOfAChunkWhoseCallsAreSlowAreReadBeforeItIsDone) {
+  constexpr size_t kSubdirs = 40;
+  TempDir tree;
+  for (size_t d = 0; d < kSubdirs; ++d) tree.File("sub" + std::to_string(d) + "/f", 1);
+  tree.AgeDirectories();
+  const Outcome want = WalkOnce(tree.Root(), 0, {});
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::string top;  // the key of the first listing read: the top directory's
+  size_t asked = 0;
+  bool below_read = false, held_for_good = false;
+  const AheadStepHook hook = [&](AheadStep step, const std::string& key, size_t) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (top.empty()) top = key;
+    if (key != top) {
+      if (step == AheadStep::kChunkDone) below_read = true;
+      cv.notify_all();
+      return;
+    }
+    if (step != AheadStep::kRecordAskedAbout) return;
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));  // as a call that waits
+    lock.lock();
+    if (++asked == kSubdirs) {
+      held_for_good = !cv.wait_for(lock, std::chrono::minutes(1), [&] { return below_read; });
+    }
+  };
+  SetAheadPatience(std::chrono::hours(1));
+  SetAheadStepHook(&hook);
+  const Outcome got = WalkOnce(tree.Root(), 2, {});
+  SetAheadStepHook(nullptr);
+  SetAheadPatience(kDefaultAheadPatience);
+
+  EXPECT_EQ(asked, kSubdirs);
+  EXPECT_FALSE(held_for_good);
+  EXPECT_EQ(got.taken_ahead, kSubdirs + 1);
+  EXPECT_EQ(got.lines, want.lines);
+  EXPECT_EQ(got.files, want.files);
+  EXPECT_EQ(got.dirs, want.dirs);
+  EXPECT_EQ(got.bytes, want.bytes);
+  EXPECT_EQ(got.result, want.result);
 }
 
 // Under a limit on open files that leaves the pool only a few directories open ahead, the

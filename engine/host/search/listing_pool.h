@@ -112,6 +112,7 @@ enum class AheadStep {
   kLetGo,           // the pool let go of the listing (the lock held: the hook must not wait)
   kDescriptorGivenBack,  // the listing, read ahead, closed its directory (as kLetGo)
   kWalkListsItself, // the walk, done waiting for the chunk, lists the directory itself
+  kRecordAskedAbout,  // a thread made the fstatat calls of one more of the chunk's records
 };
 using AheadStepHook = std::function<void(AheadStep step, const std::string& key, size_t chunk)>;
 // For the whole process; nullptr for none (the default). Set only while no pool reads.

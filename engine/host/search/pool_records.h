@@ -466,7 +466,8 @@ struct PoolState {
                 char* scratch, size_t& unwatched);
   // The steps of ReadChunk. With the lock held: a chunk begins; its records were read (`empty`:
   // none; `ended`: the listing ends with them); the chunk is done, its subdirectories known.
-  // Without it: the fstatat calls of the chunk's records, which give its subdirectories.
+  // Without it: the fstatat calls of the chunk's records, which give its subdirectories (the
+  // lock taken to tell those that waited long, see StatRecords).
   struct ChunkBegun;
   ChunkBegun BeginChunk(Listing& l);
   void RecordsRead(const std::shared_ptr<Listing>& l, const ChunkBegun& b, bool empty,
@@ -475,6 +476,10 @@ struct PoolState {
                                                     size_t index, Chunk& got);
   void FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chunk& got,
                    std::vector<std::shared_ptr<Listing>>& subdirs);
+  // With the lock held: subdirectories found in `l` are queued to be read and wait for the
+  // walk, unless the walk passed `l` or the pool knows their keys already.
+  void Know(const std::shared_ptr<Listing>& l,
+            const std::vector<std::shared_ptr<Listing>>& subdirs);
 };
 
 inline constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;

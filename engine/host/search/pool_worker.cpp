@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ namespace vorn {
 namespace {
 
 constexpr size_t kDoneBatch = 32;  // listings dropped, closed together
+// How long a subdirectory found waits at most to be told before its chunk is done.
+constexpr std::chrono::microseconds kTellWithin{50};
 
 bool IsDots(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
@@ -189,8 +192,24 @@ std::vector<std::shared_ptr<Listing>> PoolState::StatRecords(const std::shared_p
   // never lists. A directory on a device of its own may be the root of a kernel file system:
   // that is asked here too, and such a directory is not read ahead, as the walk does not enter
   // it (nor one that could not be asked about, which the walk decides about itself).
+  //
+  // The subdirectories found are told with the chunk, or earlier once they waited kTellWithin
+  // for it: in a chunk of many subdirectories on a cold disk, whose fstatat calls each wait for
+  // it (a thousand take a quarter second), the other threads read the first ones meanwhile.
   std::vector<std::shared_ptr<Listing>> subdirs;
+  std::chrono::steady_clock::time_point told = std::chrono::steady_clock::now();
   for (size_t at = 0; at < got.filled;) {
+    if (!subdirs.empty()) {
+      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+      if (now - told >= kTellWithin) {
+        told = now;
+        {
+          std::lock_guard<PoolLock> hold(mu);
+          Know(l, subdirs);
+        }
+        subdirs.clear();
+      }
+    }
     dirent64* e = posix::NextRecordAt(got.records.get(), &at);
     got.stats.emplace_back();
     if (IsDots(e->d_name) || stopping.load(std::memory_order_relaxed)) continue;
@@ -221,9 +240,20 @@ std::vector<std::shared_ptr<Listing>> PoolState::StatRecords(const std::shared_p
       child->place.push_back(static_cast<uint32_t>(got.stats.size() - 1));
       subdirs.push_back(std::move(child));
     }
+    Reached(AheadStep::kRecordAskedAbout, *l, index);
   }
 
   return subdirs;
+}
+
+void PoolState::Know(const std::shared_ptr<Listing>& l,
+                     const std::vector<std::shared_ptr<Listing>>& subdirs) {
+  if (l->dropped) return;
+  for (const std::shared_ptr<Listing>& child : subdirs) {
+    if (!by_key.emplace(child->key, child).second) continue;
+    unclaimed.Push(*child);
+    Queue(child);
+  }
 }
 
 void PoolState::FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chunk& got,
@@ -241,11 +271,7 @@ void PoolState::FinishChunk(const std::shared_ptr<Listing>& l, size_t index, Chu
     Account(slot, true);
   }
   slot.ready = true;
-  for (std::shared_ptr<Listing>& child : subdirs) {
-    if (!by_key.emplace(child->key, child).second) continue;
-    unclaimed.Push(*child);
-    Queue(child);
-  }
+  Know(l, subdirs);
   if (l->given_up && l->at_end && l->in_flight == 0) Drop(l);
   ListIfEvictable(*l);
   Ready(*l);
