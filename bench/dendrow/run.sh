@@ -3,7 +3,9 @@
 # same run (plain mode, output to a file):
 #   floor  build/bench/walk_floor: FLOOR_THREADS threads (default 8) that share the tree's
 #          directories by work stealing, each listing them with getdents64 and fstatat, nothing
-#          shown: the fastest a tree total gets here;
+#          shown: the fastest a tree total gets here; on a cold cache FLOOR_COLD_THREADS (default
+#          two for each processor, at most 32: as many as dendrow grows to while its reads wait
+#          for the disk, as fewer leave the disk idle);
 #   gdu    `gdu -n -s -a -p`, a parallel walker;
 #   du     `du -s --apparent-size -b`, one thread.
 # Three trees: 100000 files in 5000 directories up to 8 deep, 1000000 empty files in 1000
@@ -72,6 +74,8 @@ fi
 
 pin=()
 if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
+cpus=$("${pin[@]}" nproc)
+floor_cold_threads=${FLOOR_COLD_THREADS:-$((cpus * 2 > 32 ? 32 : cpus * 2))}
 
 # Runs a command with its wall-clock time in ms and its CPU time in s left in $work/time.txt.
 timed() {
@@ -80,7 +84,11 @@ timed() {
 }
 run_dendrow() { VORN_DRIVE_D="$1" timed "$dendrow" 'D:\' </dev/null >"$work/dendrow.txt"; }
 run_before() { VORN_DRIVE_D="$1" timed "$before" 'D:\' </dev/null >"$work/before.txt"; }
-run_floor() { timed "$floor" -j "$floor_threads" "$1" >"$work/floor.txt"; }
+run_floor() {
+  local threads=$floor_threads
+  if [ "$2" = cold ]; then threads=$floor_cold_threads; fi
+  timed "$floor" -j "$threads" "$1" >"$work/floor.txt"
+}
 run_gdu() { timed gdu -n -s -a -p "$1" >"$work/gdu.txt"; }
 run_du() { timed du -s --apparent-size -b "$1" >"$work/du.txt"; }
 drop_cache() { sync && echo 3 >/proc/sys/vm/drop_caches; }
@@ -127,14 +135,14 @@ measure_case() {
   if [ "$mode" = cold ]; then
     runs=$cold_reps
   else
-    for p in "${programs[@]}"; do "run_$p" "$tree"; done
+    for p in "${programs[@]}"; do "run_$p" "$tree" warm; done
   fi
   declare -A wall=() cpu=() med=()
   order=("${programs[@]}")
   for ((i = 0; i < runs; i++)); do
     for p in "${order[@]}"; do
       if [ "$mode" = cold ]; then drop_cache; fi
-      "run_$p" "$tree"
+      "run_$p" "$tree" "$mode"
       read -r ms cpu_s <"$work/time.txt"
       wall[$p]+="$ms "
       cpu[$p]+="$cpu_s "
@@ -163,7 +171,7 @@ measure_case() {
 }
 
 status=0
-echo "floor: $floor_threads threads${BENCH_CPUS:+; every program on processors $BENCH_CPUS}"
+echo "floor: $floor_threads threads warm${cold:+, $floor_cold_threads cold}${BENCH_CPUS:+; every program on processors $BENCH_CPUS}"
 for shape in deep flat share; do
   case $shape in
     deep) tree=$trees/deep title="deep tree: 100000 files in 5000 directories up to 8 deep" ;;
