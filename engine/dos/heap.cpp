@@ -90,10 +90,18 @@ Heap::~Heap() {
 
 bool Heap::Commit(uint32_t end) {
   const auto to = static_cast<uint32_t>(std::min<size_t>(RoundUp(end, kCommitGrain), budget_));
+  // Past the first grain (which a small program never leaves, and where it takes only the
+  // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
+  // page as the blocks placed in it are first written; and in a heap grown past a few grains the
+  // next grain is filled ahead, so that the blocks placed in it find its pages ready. The maps'
+  // pages are filled with the grain: a bit is flipped by reading its word and writing it back,
+  // and a page first read holds no memory of its own yet, so its first write would fault again
+  // and copy it, stopping every processor the program runs on to forget the old mapping.
+  const bool fill = committed_ >= kCommitGrain;
   const size_t map_to = std::min(RoundUp(MapBytes(to), posix::PageBytes()), map_bytes_);
   if (map_to > map_committed_) {
     if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(starts_) + map_committed_,
-                           map_to - map_committed_)) {
+                           map_to - map_committed_, fill)) {
       return false;
     }
     map_committed_ = map_to;
@@ -101,16 +109,11 @@ bool Heap::Commit(uint32_t end) {
   const size_t words_to = std::min(RoundUp(WordsBytes(to), posix::PageBytes()), words_bytes_);
   if (words_to > words_committed_) {
     if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(start_words_) + words_committed_,
-                           words_to - words_committed_)) {
+                           words_to - words_committed_, fill)) {
       return false;
     }
     words_committed_ = words_to;
   }
-  // Past the first grain (which a small program never leaves, and where it takes only the
-  // pages it touches) a grain's pages are filled at once, in one call instead of a fault per
-  // page as the blocks placed in it are first written; and in a heap grown past a few grains the
-  // next grain is filled ahead, so that the blocks placed in it find its pages ready.
-  const bool fill = committed_ >= kCommitGrain;
   const bool ahead = filler_ && committed_ >= kFillAheadFrom;
   if (!(ahead && filler_->Filled(committed_, to)) &&
       !posix::MakeUsable(base_ + committed_, to - committed_, fill)) {
