@@ -98,21 +98,19 @@ bool Heap::Commit(uint32_t end) {
   // and a page first read holds no memory of its own yet, so its first write would fault again
   // and copy it, stopping every processor the program runs on to forget the old mapping.
   const bool fill = committed_ >= kCommitGrain;
-  const size_t map_to = std::min(RoundUp(MapBytes(to), posix::PageBytes()), map_bytes_);
-  if (map_to > map_committed_) {
-    if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(starts_) + map_committed_,
-                           map_to - map_committed_, fill)) {
+  // Makes a map's pages usable from `*committed` to `to` bytes (its size at most).
+  auto grow_map = [fill](uint64_t* map, size_t* committed, size_t to, size_t size) {
+    to = std::min(RoundUp(to, posix::PageBytes()), size);
+    if (to <= *committed) return true;
+    if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(map) + *committed, to - *committed, fill)) {
       return false;
     }
-    map_committed_ = map_to;
-  }
-  const size_t words_to = std::min(RoundUp(WordsBytes(to), posix::PageBytes()), words_bytes_);
-  if (words_to > words_committed_) {
-    if (!posix::MakeUsable(reinterpret_cast<uint8_t*>(start_words_) + words_committed_,
-                           words_to - words_committed_, fill)) {
-      return false;
-    }
-    words_committed_ = words_to;
+    *committed = to;
+    return true;
+  };
+  if (!grow_map(starts_, &map_committed_, MapBytes(to), map_bytes_) ||
+      !grow_map(start_words_, &words_committed_, WordsBytes(to), words_bytes_)) {
+    return false;
   }
   const bool ahead = filler_ && committed_ >= kFillAheadFrom;
   if (!(ahead && filler_->Filled(committed_, to)) &&
