@@ -29,6 +29,7 @@
 #include "engine/dos/console.h"
 #include "engine/dos/search.h"
 #include "engine/host/host_state.h"
+#include "engine/host/search/dir_change.h"
 #include "engine/host/search/listing_pool.h"
 #include "engine/testing/mount_namespace.h"
 #include "engine/testing/temp_dir.h"
@@ -397,6 +398,42 @@ TEST(SearchAhead, ADirectoryTheWalkListsItselfHasItsSubdirectoriesReadAhead) {
     EXPECT_EQ(got.bytes, want.bytes);
     EXPECT_EQ(got.result, want.result);
   }
+}
+
+// What a listing read ahead (or kept) is checked against before it is used: the directory's
+// status when it was read and now. An unchanged directory passes; one with an entry added does
+// not; nor does one removed, even where its status was taken only after the removal (a thread
+// may open a directory just before it goes and look at it just after), so that its times are
+// those of now.
+TEST(SearchAhead, ADirectoryRemovedOrChangedIsNotTakenAsUnchanged) {
+  TempDir tree;
+  tree.Dir("kept");
+  tree.Dir("added");
+  tree.Dir("gone");
+  tree.AgeDirectories();
+  auto status = [](int fd) {
+    struct stat st {};
+    EXPECT_EQ(fstat(fd, &st), 0);
+    return st;
+  };
+  const int kept = open(tree.Host("kept").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int added = open(tree.Host("added").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int gone = open(tree.Host("gone").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(kept, 0);
+  ASSERT_GE(added, 0);
+  ASSERT_GE(gone, 0);
+  const struct stat kept_then = status(kept), added_then = status(added);
+  tree.File("added/new", 1);
+  ASSERT_EQ(rmdir(tree.Host("gone").c_str()), 0);
+  const struct stat gone_then = status(gone);
+
+  EXPECT_TRUE(Settled(kept_then));
+  EXPECT_TRUE(UnchangedSince(kept_then, status(kept)));
+  EXPECT_FALSE(UnchangedSince(added_then, status(added)));
+  EXPECT_FALSE(UnchangedSince(gone_then, status(gone)));
+  close(kept);
+  close(added);
+  close(gone);
 }
 
 // On a cold disk each fstatat call of a chunk waits for it: a chunk of a thousand

@@ -25,9 +25,11 @@ inline bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Of a directory settled when `then` was taken: whether `now` is that directory, unchanged.
+// Of a directory settled when `then` was taken: whether `now` is that directory, unchanged. A
+// directory removed holds nothing any more, whatever its times say: one removed after it was
+// opened and before `then` was taken shows the times of its removal in both.
 inline bool UnchangedSince(const struct stat& then, const struct stat& now) {
-  return now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
+  return now.st_nlink > 0 && now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
          SameTime(now.st_mtim, then.st_mtim) && SameTime(now.st_ctim, then.st_ctim);
 }
 
